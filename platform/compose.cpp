@@ -1,0 +1,85 @@
+#include "platform/compose.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/game.h"
+
+namespace vm {
+
+namespace {
+constexpr uint32_t kShadow = 0x808080, kDark = 0x404040, kWhite = 0xFFFFFF, kLight = 0xC0C0C0;
+
+void put(Frame& f, int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < f.width && y < f.height) f.pixels[size_t(y) * size_t(f.width) + size_t(x)] = c;
+}
+
+void drawPanel(Frame& f, const Surface& s) {
+    const int ow = s.outerWidth(), oh = s.outerHeight();
+    const int L = s.left, T = s.top;
+    // Sunken 3-D border, outer ring then inner ring.
+    for (int x = 0; x < ow; ++x) {
+        put(f, L + x, T, x < ow - 1 ? kShadow : kWhite);
+        put(f, L + x, T + oh - 1, kWhite);
+    }
+    for (int y = 0; y < oh; ++y) {
+        put(f, L, T + y, y < oh - 1 ? kShadow : kWhite);
+        put(f, L + ow - 1, T + y, kWhite);
+    }
+    for (int x = 1; x < ow - 1; ++x) {
+        put(f, L + x, T + 1, x < ow - 2 ? kDark : kLight);
+        put(f, L + x, T + oh - 2, kLight);
+    }
+    for (int y = 1; y < oh - 1; ++y) {
+        put(f, L + 1, T + y, y < oh - 2 ? kDark : kLight);
+        put(f, L + ow - 2, T + y, kLight);
+    }
+    // Drawing area, clipped to the frame.
+    const int dx = L + 2, dy = T + 2;
+    const int x0 = std::max(0, dx), x1 = std::min(f.width, dx + s.width());
+    if (x0 >= x1) return;
+    for (int y = 0; y < s.height(); ++y) {
+        const int fy = dy + y;
+        if (fy < 0 || fy >= f.height) continue;
+        std::memcpy(&f.pixels[size_t(fy) * size_t(f.width) + size_t(x0)], s.row(y) + (x0 - dx),
+                    size_t(x1 - x0) * 4);
+    }
+}
+}  // namespace
+
+void composeFrame(Game& game, Frame& out) {
+    const Surface& win = game.Form1;
+    out.width = kClientWidth;
+    out.height = kClientHeight;
+    out.pixels.assign(size_t(out.width) * size_t(out.height), 0);
+    const int w = std::min(win.width(), out.width), h = std::min(win.height(), out.height);
+    for (int y = 0; y < h; ++y) std::memcpy(&out.pixels[size_t(y) * size_t(out.width)], win.row(y), size_t(w) * 4);
+    for (Surface* p : game.panelsInZOrder()) drawPanel(out, *p);
+}
+
+bool writePng(const Frame& f, const std::string& path) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, f.width, f.height, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!s) return false;
+    for (int y = 0; y < f.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
+                    &f.pixels[size_t(y) * size_t(f.width)], size_t(f.width) * 4);
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+uint64_t frameHash(const Frame& f) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : f.pixels) {
+        for (int k = 0; k < 3; ++k) {
+            h ^= (p >> (8 * k)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace vm

@@ -1,0 +1,24 @@
+// The frame the player sees: the window's own picture, then every visible
+// child panel with its sunken border. The real window and headless
+// screenshots both come from here, so they show the same pixels.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace vm {
+class Game;
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+};
+
+void composeFrame(Game& game, Frame& out);
+// Writes a frame as a PNG (for screenshots); false on failure.
+bool writePng(const Frame& f, const std::string& path);
+// FNV-1a over the pixels: tests compare pixels, not PNG bytes.
+uint64_t frameHash(const Frame& f);
+}  // namespace vm

@@ -1,0 +1,178 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "platform/devices.h"
+
+namespace vm {
+
+HeadlessRun::HeadlessRun(const std::string& gameDir, const std::string& tracePath)
+    : files_(gameDir),
+      fonts_(makeSystemFontRasterizer()),
+      music_(makeHeadlessMusic(now_, *this)),
+      waves_(makeHeadlessWaves(*this)) {
+    if (!tracePath.empty()) traceFile_.open(tracePath, std::ios::binary | std::ios::trunc);
+    game_ = std::make_unique<Game>(Services{files_, pictures_, *fonts_, *music_, *waves_, *this});
+}
+
+HeadlessRun::~HeadlessRun() = default;
+
+void HeadlessRun::trace(const std::string& line) {
+    std::string l = std::to_string(now_) + " " + line;
+    if (traceFile_.is_open()) traceFile_ << l << '\n' << std::flush;
+    trace_.push_back(std::move(l));
+}
+
+bool HeadlessRun::traced(const std::string& needle) const {
+    return std::any_of(trace_.begin(), trace_.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+}
+
+void HeadlessRun::start() {
+    game_->startup();
+    timers_.start(now_, game_->totalInterval, Game::kMidiwInterval);
+    timers_.noteInterval(now_, game_->totalInterval);
+}
+
+void HeadlessRun::advanceTo(uint64_t ms) {
+    while (!quit_ && game_->timersEnabled && timers_.nextDeadline() <= ms) {
+        now_ = timers_.nextDeadline();
+        // The music watch first when both are due: it only polls the device.
+        if (timers_.nextMidiw <= timers_.nextTotal) {
+            timers_.nextMidiw = now_ + uint64_t(deliveryInterval(Game::kMidiwInterval));
+            game_->onMidiwTick();
+        } else {
+            timers_.nextTotal = now_ + uint64_t(deliveryInterval(timers_.setInterval));
+            ++totalTicks_;
+            game_->onTotalTick();
+        }
+        timers_.noteInterval(now_, game_->totalInterval);
+    }
+    if (ms > now_) now_ = ms;
+}
+
+void HeadlessRun::keyDown(int vk) {
+    game_->onKeyDown(vk);
+    timers_.noteInterval(now_, game_->totalInterval);
+}
+
+void HeadlessRun::keyUp(int vk) { game_->onKeyUp(vk); }
+
+void HeadlessRun::tap(int vk) {
+    keyDown(vk);
+    // Hold it until the main timer has fired once.
+    const int before = totalTicks_;
+    while (totalTicks_ == before && !quit_) advanceTo(timers_.nextTotal);
+    keyUp(vk);
+}
+
+void HeadlessRun::quit() {
+    if (quit_) return;
+    game_->shutdown();
+    quit_ = true;
+}
+
+Frame HeadlessRun::frame() {
+    Frame f;
+    composeFrame(*game_, f);
+    return f;
+}
+
+bool HeadlessRun::shot(const std::string& pngPath) {
+    const bool ok = writePng(frame(), pngPath);
+    trace("shot " + pngPath + (ok ? "" : " FAILED"));
+    return ok;
+}
+
+bool HeadlessRun::state(const std::string& jsonPath) {
+    std::ofstream o(jsonPath, std::ios::binary | std::ios::trunc);
+    o << game_->stateJson();
+    trace("state " + jsonPath);
+    return bool(o);
+}
+
+int virtualKeyFromName(const std::string& raw) {
+    std::string n = raw;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (n == "up") return 38;
+    if (n == "down") return 40;
+    if (n == "left") return 37;
+    if (n == "right") return 39;
+    if (n == "enter" || n == "return") return 13;
+    if (n == "shift") return 16;
+    if (n == "escape" || n == "esc") return 27;
+    if (n == "space") return 32;
+    if (n.size() == 1 && std::isalpha(static_cast<unsigned char>(n[0]))) return std::toupper(n[0]);
+    if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) return n[0];
+    return 0;
+}
+
+namespace {
+struct Command {
+    uint64_t at = 0;
+    std::string verb, arg;
+    int line = 0;
+};
+}  // namespace
+
+int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath) {
+    std::ifstream in(scriptPath);
+    if (!in) {
+        std::cerr << "valmerio: cannot open script " << scriptPath << "\n";
+        return 2;
+    }
+    std::vector<Command> cmds;
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto h = line.find('#'); h != std::string::npos) line.erase(h);
+        std::istringstream ls(line);
+        std::string at;
+        if (!(ls >> at)) continue;
+        Command c;
+        c.line = lineNo;
+        long long ms = -1;
+        if (at != "at" || !(ls >> ms) || ms < 0 || !(ls >> c.verb)) {
+            std::cerr << scriptPath << ":" << lineNo << ": expected 'at MS COMMAND [ARG]'\n";
+            return 2;
+        }
+        c.at = uint64_t(ms);
+        std::getline(ls >> std::ws, c.arg);
+        while (!c.arg.empty() && std::isspace(static_cast<unsigned char>(c.arg.back()))) c.arg.pop_back();
+        const bool needsArg = c.verb == "down" || c.verb == "up" || c.verb == "shot" || c.verb == "state";
+        if ((c.verb != "quit" && !needsArg) || (needsArg && c.arg.empty())) {
+            std::cerr << scriptPath << ":" << lineNo << ": unknown command '" << c.verb << "'\n";
+            return 2;
+        }
+        if ((c.verb == "down" || c.verb == "up") && virtualKeyFromName(c.arg) == 0) {
+            std::cerr << scriptPath << ":" << lineNo << ": unknown key '" << c.arg << "'\n";
+            return 2;
+        }
+        cmds.push_back(c);
+    }
+    std::stable_sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
+
+    HeadlessRun run(gameDir, tracePath);
+    try {
+        run.start();
+        for (const Command& c : cmds) {
+            run.advanceTo(c.at);
+            if (c.verb == "down") run.keyDown(virtualKeyFromName(c.arg));
+            else if (c.verb == "up") run.keyUp(virtualKeyFromName(c.arg));
+            else if (c.verb == "shot") { if (!run.shot(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
+            else if (c.verb == "state") { if (!run.state(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
+            else if (c.verb == "quit") break;
+        }
+        run.quit();
+    } catch (const FatalError& e) {
+        std::cerr << "valmerio: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vm

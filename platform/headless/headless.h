@@ -1,0 +1,67 @@
+// The game on a virtual clock: what the tests, the tools and reproducible
+// bug reports run. Timers fire exactly on their (floored) deadlines.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/compose.h"
+#include "platform/posix_files.h"
+#include "platform/sdl_picture.h"
+#include "platform/timers.h"
+#include "shell/game.h"
+
+namespace vm {
+
+class HeadlessRun : public Host {
+public:
+    explicit HeadlessRun(const std::string& gameDir, const std::string& tracePath = "");
+    ~HeadlessRun() override;
+
+    Game& game() { return *game_; }
+    PosixFileSystem& files() { return files_; }
+    uint64_t now() const { return now_; }
+
+    void start();                   // the window's load event, at time 0
+    void advanceTo(uint64_t ms);    // fires every timer due up to and including ms
+    void advanceBy(uint64_t ms) { advanceTo(now_ + ms); }
+    void keyDown(int vk);
+    void keyUp(int vk);
+    void tap(int vk);               // down and up at once (up lands after the next tick)
+    void quit();                    // the window's close event
+    Frame frame();
+    bool shot(const std::string& pngPath);
+    bool state(const std::string& jsonPath);
+
+    void trace(const std::string& line) override;
+    const std::vector<std::string>& traceLines() const { return trace_; }
+    bool traced(const std::string& needle) const;  // some line contains it
+    int ticks() const { return totalTicks_; }
+
+private:
+    uint64_t now_ = 0;
+    int totalTicks_ = 0;
+    PosixFileSystem files_;
+    SdlPictureDecoder pictures_;
+    std::unique_ptr<FontRasterizer> fonts_;
+    std::unique_ptr<MusicDevice> music_;
+    std::unique_ptr<WavePlayer> waves_;
+    std::unique_ptr<Game> game_;
+    TimerSchedule timers_;
+    std::vector<std::string> trace_;
+    std::ofstream traceFile_;
+    bool quit_ = false;
+};
+
+// Runs a headless script (one command per line: "at MS down KEY",
+// "at MS up KEY", "at MS shot FILE.png", "at MS state FILE.json",
+// "at MS quit"; '#' starts a comment). Returns the process exit code.
+int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath);
+
+// Key names of scripts: up, down, left, right, enter, shift, escape, space,
+// a letter or a digit. 0 for an unknown name.
+int virtualKeyFromName(const std::string& name);
+
+}  // namespace vm

@@ -1,0 +1,193 @@
+// The real window: SDL events, timers from deadlines, and presenting the
+// newest frame at most once per display refresh without waiting for vsync.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/compose.h"
+#include "platform/devices.h"
+#include "platform/posix_files.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl_picture.h"
+#include "platform/timers.h"
+#include "shell/game.h"
+
+namespace vm {
+
+namespace {
+
+class StderrTraceHost : public Host {
+public:
+    explicit StderrTraceHost(bool on) : on_(on) {}
+    void trace(const std::string& line) override {
+        if (on_) std::fprintf(stderr, "%llu %s\n", (unsigned long long)SDL_GetTicks64(), line.c_str());
+    }
+private:
+    bool on_;
+};
+
+// One instance per user: an advisory lock the kernel drops when we die.
+bool anotherInstanceRuns() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/valmerio-" + std::to_string(::getuid()) + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;  // cannot tell: let the player play
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return errno == EWOULDBLOCK;
+    }
+    return false;  // fd stays open, holding the lock, until the process ends
+}
+
+void fatalBox(const std::string& text, SDL_Window* win) {
+    std::cerr << "valmerio: " << text << "\n";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ヴァルメリオ", text.c_str(), win);
+}
+
+}  // namespace
+
+int runSdlGame(const SdlOptions& opt) {
+    if (anotherInstanceRuns()) return 0;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    const int scale = std::max(1, opt.scale);
+    SDL_Window* win = SDL_CreateWindow("ヴァルメリオ", 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
+    if (!win) {
+        std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
+        SDL_Quit();
+        return 1;
+    }
+    SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
+    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_RenderSetLogicalSize(ren, kClientWidth, kClientHeight);
+    SDL_RenderSetIntegerScale(ren, SDL_TRUE);
+    SDL_Texture* tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kClientWidth, kClientHeight);
+
+    PosixFileSystem files(opt.gameDir);
+    SdlPictureDecoder pictures;
+    auto fonts = makeSystemFontRasterizer();
+    AudioDevices audio = makeSdlAudio();
+    StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr);
+    Game game(Services{files, pictures, *fonts, *audio.music, *audio.waves, host});
+
+    int exitCode = 0;
+    try {
+        game.startup();
+    } catch (const FatalError& e) {
+        fatalBox(e.what(), nullptr);
+        closeSdlAudio();
+        SDL_Quit();
+        return 1;
+    }
+    SDL_ShowWindow(win);
+    SDL_SetWindowPosition(win, 0, 0);
+
+    int refreshHz = 60;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win), &mode) == 0 && mode.refresh_rate > 0)
+        refreshHz = mode.refresh_rate;
+    const uint64_t framePeriod = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
+
+    TimerSchedule timers;
+    timers.start(SDL_GetTicks64(), game.totalInterval, Game::kMidiwInterval);
+    timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
+    Frame frame;
+    uint64_t presentedGen = ~0ull, lastPresent = 0;
+    bool fullscreen = false, running = true, pendingPresent = true;
+
+    while (running) {
+        uint64_t now = SDL_GetTicks64();
+        uint64_t deadline = timers.nextDeadline();
+        if (pendingPresent) deadline = std::min(deadline, lastPresent + framePeriod);
+        const int wait = deadline > now ? int(std::min<uint64_t>(deadline - now, 1000)) : 0;
+        SDL_Event ev;
+        bool got = SDL_WaitEventTimeout(&ev, wait) != 0;
+        try {
+            while (got) {
+                switch (ev.type) {
+                case SDL_QUIT:
+                    game.shutdown();
+                    running = false;
+                    break;
+                case SDL_KEYDOWN:
+                    if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
+                        (ev.key.keysym.mod & KMOD_ALT)) {
+                        if (!ev.key.repeat) {
+                            fullscreen = !fullscreen;
+                            SDL_SetWindowFullscreen(win, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                            pendingPresent = true;
+                            presentedGen = ~0ull;
+                        }
+                        break;  // the Enter of Alt+Enter is not the game's
+                    }
+                    game.onKeyDown(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
+                    break;
+                case SDL_KEYUP:
+                    game.onKeyUp(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        game.repaint();
+                        presentedGen = ~0ull;
+                        pendingPresent = true;
+                    }
+                    break;
+                default: break;
+                }
+                if (!running) break;
+                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
+                got = SDL_PollEvent(&ev) != 0;
+            }
+            if (!running) break;
+            // Each due timer fires once; missed firings are not made up.
+            now = SDL_GetTicks64();
+            if (game.timersEnabled && timers.nextMidiw <= now) {
+                timers.nextMidiw = now + uint64_t(deliveryInterval(Game::kMidiwInterval));
+                game.onMidiwTick();
+                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
+            }
+            now = SDL_GetTicks64();
+            if (game.timersEnabled && timers.nextTotal <= now) {
+                timers.nextTotal = now + uint64_t(deliveryInterval(timers.setInterval));
+                game.onTotalTick();
+                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
+            }
+        } catch (const FatalError& e) {
+            fatalBox(e.what(), win);
+            exitCode = 1;
+            running = false;
+            break;
+        }
+        if (g_drawGeneration != presentedGen) pendingPresent = true;
+        now = SDL_GetTicks64();
+        if (pendingPresent && now >= lastPresent + framePeriod) {
+            presentedGen = g_drawGeneration;
+            composeFrame(game, frame);
+            SDL_UpdateTexture(tex, nullptr, frame.pixels.data(), frame.width * 4);
+            SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+            SDL_RenderClear(ren);
+            SDL_RenderCopy(ren, tex, nullptr, nullptr);
+            SDL_RenderPresent(ren);
+            lastPresent = now;
+            pendingPresent = false;
+        }
+    }
+    closeSdlAudio();
+    SDL_DestroyTexture(tex);
+    SDL_DestroyRenderer(ren);
+    SDL_DestroyWindow(win);
+    SDL_Quit();
+    return exitCode;
+}
+
+}  // namespace vm

@@ -1,0 +1,105 @@
+// The small interfaces through which the game reaches the outside world.
+// The game never includes a backend header; a backend hands it one
+// Services bundle at start-up.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace vm {
+
+using Bytes = std::vector<uint8_t>;
+
+// Kinds of file failure the game tells apart (the bonus copy reports each).
+enum class FileError {
+    None,
+    NotFound,      // the file itself is missing
+    PathNotFound,  // a folder on the way is missing, or not a folder
+    NotReady,      // no medium / device not ready
+    AccessDenied,  // write-protected or permission denied
+    ReadOnlyFile,  // a read-only file of the same name is in the way
+    DiskFull,
+    BadName,
+    IoError,
+    Other,
+};
+const char* fileErrorText(FileError e);
+
+// Files addressed by game paths ("graphic\event\title.dsj", "D_System."):
+// relative to the game folder, '\' as separator, a trailing dot dropped as
+// Windows drops it, case-insensitive fallback when the exact name is missing.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Real path a game path stands for (the existing file if one matches).
+    virtual std::string resolve(const std::string& gamePath) = 0;
+    virtual std::optional<Bytes> read(const std::string& gamePath, FileError* err = nullptr) = 0;
+    // Writes to a temporary file in the same folder, flushes it and renames
+    // it over the old one: on any failure the old file stays whole.
+    virtual FileError writeAtomic(const std::string& gamePath, const Bytes& data) = 0;
+    virtual FileError remove(const std::string& gamePath) = 0;
+    virtual bool exists(const std::string& gamePath) = 0;
+    // Copies between real paths (the bonus copy writes outside the game folder).
+    virtual FileError copyFile(const std::string& srcReal, const std::string& dstReal) = 0;
+    virtual FileError removeReal(const std::string& real) = 0;
+    // A file that exists without its owner's write permission (read-only on Windows).
+    virtual bool isReadOnlyReal(const std::string& real) = 0;
+    virtual std::string gameDir() const = 0;
+};
+
+// Pictures recognised by their content, never by their name.
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+    virtual std::optional<Image> decode(const Bytes& data, std::string* why) = 0;
+};
+
+// One character of a system face into a 32 x 32 cell, white on black.
+class FontRasterizer {
+public:
+    virtual ~FontRasterizer() = default;
+    // cell: 32 * 32 pixels, 0x00RRGGBB, already black; only glyph pixels change.
+    virtual void render(char32_t ch, FontFace face, uint32_t* cell) = 0;
+};
+
+// A MIDI player with the meanings the music routines rely on.
+class MusicDevice {
+public:
+    virtual ~MusicDevice() = default;
+    virtual bool open(const Bytes& smf) = 0;   // false: cannot play this tune
+    virtual bool play() = 0;                   // from the current position
+    virtual bool stopped() = 0;                // reached its end (or never started)
+    virtual void seekToStart() = 0;
+    virtual void stop() = 0;
+    virtual void close() = 0;
+};
+
+// One wave sound at a time; a new one cuts off the one playing.
+class WavePlayer {
+public:
+    virtual ~WavePlayer() = default;
+    // data is null when the file is missing: nothing is played.
+    virtual void play(const std::string& gamePath, const Bytes* data) = 0;
+    virtual void stop() = 0;
+};
+
+// The backend's side: the trace of observable actions.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void trace(const std::string& line) = 0;
+};
+
+struct Services {
+    FileSystem& files;
+    PictureDecoder& pictures;
+    FontRasterizer& fonts;
+    MusicDevice& music;
+    WavePlayer& waves;
+    Host& host;
+};
+
+}  // namespace vm

@@ -1,0 +1,87 @@
+// Software bitmaps with the raster operations the game draws with.
+// Pixels are 0x00RRGGBB, so the channel-wise AND / XOR / NOT of the
+// raster operations are plain 32-bit bitwise operations.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    constexpr uint32_t packed() const { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b; }
+    static constexpr Rgb fromPacked(uint32_t p) { return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)}; }
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class Rop { SrcCopy, SrcAnd, SrcInvert };
+enum class PenMix { CopyPen, MaskPen, Not };
+enum class SurfaceKind { Offscreen, Panel, Window };
+
+// Which system face a surface prints characters in.
+enum class FontFace { Gothic, Mincho };
+
+// A decoded picture, ready to be put on a surface.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
+};
+
+// Bumped by every operation that may change what the player sees, so a
+// presenter can tell cheaply whether a new frame is worth composing.
+extern uint64_t g_drawGeneration;
+
+class Surface {
+public:
+    Surface() = default;
+    Surface(std::string name, SurfaceKind kind, int width, int height);
+
+    std::string name;
+    SurfaceKind kind = SurfaceKind::Offscreen;
+    int left = 0, top = 0;      // panels: outer top-left inside the window
+    bool visible = false;       // panels only
+    bool persistent = true;     // keeps its image while hidden or covered
+    bool autoSize = false;      // a loaded picture sets the size
+    Rgb background{};
+    Rgb pen{};
+    PenMix penMix = PenMix::CopyPen;
+    FontFace font = FontFace::Gothic;
+    bool hasPicture = false;    // a picture was loaded (empty path clears it)
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Panels are 4 pixels larger than their drawing area (2-pixel border).
+    int outerWidth() const { return kind == SurfaceKind::Panel ? w_ + 4 : w_; }
+    int outerHeight() const { return kind == SurfaceKind::Panel ? h_ + 4 : h_; }
+
+    // Sets the outer size; the drawing area follows from the border rule.
+    void setOuterSize(int outerW, int outerH);
+    void resizeDrawingArea(int w, int h);
+
+    uint32_t* row(int y) { return px_.data() + size_t(y) * size_t(w_); }
+    const uint32_t* row(int y) const { return px_.data() + size_t(y) * size_t(w_); }
+    uint32_t pixel(int x, int y) const { return px_[size_t(y) * size_t(w_) + size_t(x)]; }
+    void setPixel(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; ++g_drawGeneration; }
+    const std::vector<uint32_t>& pixels() const { return px_; }
+
+    void clear();                       // background colour over the drawing area
+    void show() { visible = true; ++g_drawGeneration; }
+    void hide() { visible = false; ++g_drawGeneration; }
+    // Puts a picture on the surface (auto-sizing surfaces take its size);
+    // nullptr stands for an empty path: no picture, the background shows.
+    void setPicture(const Image* img);
+    // Filled box with both corners included, through the current pen mix.
+    void fillBox(int x1, int y1, int x2, int y2);
+    void fillBox(int x1, int y1, int x2, int y2, Rgb colour) { pen = colour; fillBox(x1, y1, x2, y2); }
+
+private:
+    int w_ = 0, h_ = 0;
+    std::vector<uint32_t> px_;
+};
+
+// BitBlt: both rectangles are clipped to their surfaces; a copy within one
+// surface reads the source as it was before the copy.
+void blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop rop);
+
+}  // namespace vm

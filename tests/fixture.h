@@ -1,0 +1,32 @@
+// Small game folders for tests: the start-up pictures made on the spot, so
+// a test controls every file the game reads.
+#pragma once
+#include <string>
+
+#include "platform/compose.h"
+#include "platform/services.h"
+
+namespace vmtest {
+
+class TempGameDir {
+public:
+    // With start-up pictures (font, mode, menu, button, submode) and a glyph
+    // table of the given UTF-8 characters (one row); empty glyphs: none written.
+    explicit TempGameDir(bool withStartupFiles = true, const std::string& glyphsUtf8 = "ABC");
+    ~TempGameDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& rel) const { return path_ + "/" + rel; }
+    void write(const std::string& rel, const std::string& bytes) const;
+    void writePicture(const std::string& rel, int w, int h, uint32_t colour) const;
+    void writeImage(const std::string& rel, const vm::Frame& f) const;
+    bool exists(const std::string& rel) const;
+    std::string read(const std::string& rel) const;
+
+private:
+    std::string path_;
+};
+
+// The built game folder, when the build made one with assets.
+std::string builtGameDir();
+
+}  // namespace vmtest
