@@ -60,3 +60,84 @@ std::string TempGameDir::read(const std::string& rel) const {
 std::string builtGameDir() { return VALMERIO_GAME_DIR; }
 
 }  // namespace vmtest
+
+namespace vmtest {
+
+namespace {
+void put32be(std::string& s, uint32_t v) { for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xFF)); }
+void put16le(std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)); s.push_back(char(v >> 8)); }
+void put32le(std::string& s, uint32_t v) { put16le(s, uint16_t(v)); put16le(s, uint16_t(v >> 16)); }
+void putVarLen(std::string& s, uint32_t v) {
+    uint8_t buf[5];
+    int n = 0;
+    buf[n++] = v & 0x7F;
+    while (v >>= 7) buf[n++] = uint8_t(0x80 | (v & 0x7F));
+    while (n--) s.push_back(char(buf[n]));
+}
+}  // namespace
+
+void TempGameDir::writeTune(const std::string& rel, int millis) const {
+    // 480 ticks a quarter at 500000 us a quarter: 0.96 ticks a millisecond.
+    const uint32_t ticks = uint32_t(millis) * 480u / 500u;
+    std::string track;
+    putVarLen(track, 0); track += "\xFF\x51\x03\x07\xA1\x20";            // tempo 500000
+    putVarLen(track, 0); track += "\xC0\x00";                            // piano
+    putVarLen(track, 0); track += "\x90\x3C\x64";                        // note on
+    putVarLen(track, ticks); track += "\x80\x3C\x40";                    // note off
+    putVarLen(track, 0); track += "\xFF\x2F\x00";                        // end of track
+    std::string smf = "MThd";
+    put32be(smf, 6);
+    smf += std::string("\x00\x00\x00\x01\x01\xE0", 6);                  // format 0, 1 track, 480
+    smf += "MTrk";
+    put32be(smf, uint32_t(track.size()));
+    smf += track;
+    write(rel, smf);
+}
+
+void TempGameDir::writeWave(const std::string& rel, int millis) const {
+    const uint32_t rate = 22050, frames = rate * uint32_t(millis) / 1000;
+    std::string pcm;
+    for (uint32_t i = 0; i < frames; ++i) put16le(pcm, uint16_t(int16_t((i / 25) % 2 ? 8000 : -8000)));
+    std::string w = "RIFF";
+    put32le(w, 36 + uint32_t(pcm.size()));
+    w += "WAVEfmt ";
+    put32le(w, 16); put16le(w, 1); put16le(w, 1); put32le(w, rate); put32le(w, rate * 2); put16le(w, 2); put16le(w, 16);
+    w += "data";
+    put32le(w, uint32_t(pcm.size()));
+    w += pcm;
+    write(rel, w);
+}
+
+void TempGameDir::writeAllAssets(int tuneMillis) const {
+    uint32_t colour = 0x203040;
+    auto next = [&] { colour = (colour * 1103515245u + 12345u) & 0xFFFFFF; return colour | 0x404040; };
+    for (const char* p : {"graphic/background/Office.dsg", "graphic/background/menu.dsj", "graphic/background/Library.dsj",
+                          "graphic/background/Station.dsj", "graphic/event/author.dsg", "graphic/event/title.dsj",
+                          "graphic/event/captive1.dsj", "graphic/event/captive1_costume.dsj", "graphic/event/gobline1.dsj",
+                          "graphic/event/captive2.dsj", "graphic/event/captive2_costume.dsj", "graphic/event/captive3.dsj"})
+        writePicture(p, 736, 544, next());
+    // Portrait: a 300 x 500 figure (a filled ellipse-ish block) on exact black; mask the reverse.
+    vm::Frame portrait{300, 500, std::vector<uint32_t>(300 * 500, 0)}, mask{300, 500, std::vector<uint32_t>(300 * 500, 0xFFFFFF)};
+    for (int y = 40; y < 500; ++y)
+        for (int x = 60; x < 240; ++x) {
+            portrait.pixels[size_t(y * 300 + x)] = 0xC08060;
+            mask.pixels[size_t(y * 300 + x)] = 0;
+        }
+    writeImage("charact/Gabe_1.dsg", portrait);
+    writeImage("charact/Gabe_1m.dsg", mask);
+    writePicture("charact/Choice.dsg", 600, 48, next());
+    writePicture("charact/Choice2.dsg", 600, 48, next());
+    writePicture("charact/gararry1.dsg", 240, 64, next());
+    writePicture("charact/gararry2.dsg", 240, 64, next());
+    for (const char* t : {"title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme", "Devastated", "Gobrine",
+                          "Morning", "Alone", "exercises"})
+        writeTune(std::string("midi/") + t + ".dsm", tuneMillis);
+    writeTune("midi/fin.dsm", tuneMillis / 2);
+    writeTune("midi/fin2.dsm", tuneMillis / 2);
+    for (const char* s : {"Decision", "select", "Buzzer", "footsteps", "unlock", "surprise", "failrue", "prison", "lock",
+                          "scare1", "scare2", "scare3", "Title"})
+        writeWave(std::string("se/") + s + ".wav");
+    for (int i = 1; i <= 18; ++i) writePicture("graphic/omake/Captive" + std::to_string(i) + ".dsz", 64, 96, next());
+}
+
+}  // namespace vmtest

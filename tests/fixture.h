@@ -20,6 +20,15 @@ public:
     void writePicture(const std::string& rel, int w, int h, uint32_t colour) const;
     void writeImage(const std::string& rel, const vm::Frame& f) const;
     bool exists(const std::string& rel) const;
+    // A Standard MIDI file (format 0, 120 bpm) with one note lasting `millis`.
+    void writeTune(const std::string& rel, int millis) const;
+    // A short 16-bit PCM wave file.
+    void writeWave(const std::string& rel, int millis = 100) const;
+    // Every picture, tune and sound the game reads, as small stand-ins with
+    // the right sizes (backgrounds 736 x 544 in distinct flat colours, the
+    // portrait pair exact), so scene and menu tests need no generated assets.
+    // Tunes last `tuneMillis` (the fanfares half of it).
+    void writeAllAssets(int tuneMillis = 4000) const;
     std::string read(const std::string& rel) const;
 
 private:

@@ -1,0 +1,26 @@
+// The whole stand-in game folder starts up and runs its first scene.
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "tests/fixture.h"
+
+TEST(Fixture, StandInAssetsStartTheGame) {
+    vmtest::TempGameDir dir;
+    dir.writeAllAssets();
+    vm::HeadlessRun run(dir.path());
+    ASSERT_NO_THROW(run.start());
+    run.advanceTo(2000);
+    EXPECT_NE(run.game().tickMode, 0);
+}
+
+TEST(Fixture, MissingStartupPictureIsFatalAndNamesTheFile) {
+    vmtest::TempGameDir dir;
+    std::remove(dir.file("charact/menu.dsg").c_str());
+    vm::HeadlessRun run(dir.path());
+    try {
+        run.start();
+        FAIL() << "start-up went on without its picture";
+    } catch (const vm::FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("charact\\menu.dsg"), std::string::npos) << e.what();
+    }
+}
