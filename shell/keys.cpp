@@ -5,6 +5,7 @@ namespace vm {
 
 void Game::onKeyDown(int vk) {
     if (vk == 0) return;
+    trace("key down " + std::to_string(vk));
     keyCode = 20;
     switch (vk) {
     case 13: keyCode = 5; break;
@@ -17,7 +18,10 @@ void Game::onKeyDown(int vk) {
     }
 }
 
-void Game::onKeyUp(int) { keyCode = 0; }
+void Game::onKeyUp(int vk) {
+    trace("key up " + std::to_string(vk));
+    keyCode = 0;
+}
 
 void Game::kwtt() {
     if (keyCode == 0) return;
