@@ -2,6 +2,7 @@
 set(body "// Generated from the data files; do not edit.\n#include <cstddef>\n#include <string_view>\n\nnamespace vm {\n")
 set(table "")
 set(i 0)
+string(REPLACE "|" ";" FILES "${FILES}")
 foreach(f ${FILES})
   get_filename_component(name ${f} NAME)
   file(READ ${f} hex HEX)
