@@ -1,24 +1,257 @@
-// Placeholder bodies until this subsystem lands.
+// The main menu (four tiles) and the submenu (three tiles), and the four
+// screen switches that lead into and out of them.
 #include "shell/game.h"
 
 namespace vm {
 
-void Game::メニュー前() {}
-void Game::サブメニュー前() {}
-void Game::メニュー画面出現(int) {}
-void Game::メニュー画面消去() {}
-void Game::サブメニュー画面出現(int) {}
-void Game::サブメニュー画面消去() {}
-void Game::メニュー選択左() {}
-void Game::メニュー選択右() {}
-void Game::メニュー選択決定() {}
-void Game::サブメニュー選択左() {}
-void Game::サブメニュー選択右() {}
-void Game::サブメニュー選択決定() {}
-void Game::メインメニュー復帰() {}
-void Game::メニュー画面前切り替え() {}
-void Game::メニュー画面後切り替え() {}
-void Game::サブメニュー画面前切り替え() {}
-void Game::サブメニュー画面後切り替え() {}
+// ---- showing and hiding ----
+
+void Game::メニュー画面出現(int entry) {
+    menuCursor = entry;
+    Menu_W.show();
+    Menu_W.clear();
+    blt(Menu_W, 0, 0, 256, 96, Menu_M, 0, 0, Rop::SrcCopy);
+    for (int i = 0; i < 4; ++i) {
+        Surface& tile = *modeWindows[size_t(i)];
+        tile.show();
+        tile.clear();
+        blt(tile, 0, 0, 128, 192, Mode_M, 128 * i, 0, Rop::SrcCopy);
+    }
+}
+
+void Game::メニュー画面消去() {
+    Menu_W.hide();
+    for (Surface* tile : modeWindows) tile->hide();
+}
+
+void Game::サブメニュー画面出現(int entry) {
+    submenuCursor = entry;
+    for (int i = 0; i < 3; ++i) {
+        Surface& tile = *subModeWindows[size_t(i)];
+        tile.show();
+        tile.clear();
+        blt(tile, 0, 0, 128, 192, Submenu_M, 128 * i, 0, Rop::SrcCopy);
+    }
+    Choice1.clear();
+    loadPicture(Choice1, "charact\\Choice2.dsg");  // read from disk every time
+    Choice1.show();
+}
+
+void Game::サブメニュー画面消去() {
+    for (Surface* tile : subModeWindows) tile->hide();
+    Choice1.hide();
+}
+
+// ---- opening the selection screens ----
+
+void Game::メニュー前() {
+    メニュー画面出現(0);
+    selectScreen = 3;
+    アイテム一覧();
+    総合(3);
+}
+
+void Game::サブメニュー前() {
+    サブメニュー画面出現(0);
+    selectScreen = 5;
+    アイテム一覧();
+    総合(3);
+}
+
+// ---- key handlers ----
+
+void Game::メニュー選択左() {
+    if (menuCursor <= 0) return;
+    Soundpl(1);
+    メニュー選択カーソル();
+    --menuCursor;
+    メニュー選択カーソル();
+}
+
+void Game::メニュー選択右() {
+    if (menuCursor >= 3) return;
+    Soundpl(1);
+    メニュー選択カーソル();
+    ++menuCursor;
+    メニュー選択カーソル();
+}
+
+void Game::メニュー選択決定() {
+    trace("select menu decide " + std::to_string(menuCursor));
+    Soundpl(0);
+    総合(0);
+    メニュー画面消去();
+    evttr2(3);
+}
+
+void Game::サブメニュー選択左() {
+    if (submenuCursor <= 0) return;
+    Soundpl(1);
+    サブメニュー選択カーソル();
+    --submenuCursor;
+    サブメニュー選択カーソル();
+}
+
+void Game::サブメニュー選択右() {
+    if (submenuCursor >= 2) return;
+    Soundpl(1);
+    サブメニュー選択カーソル();
+    ++submenuCursor;
+    サブメニュー選択カーソル();
+}
+
+void Game::サブメニュー選択決定() {
+    trace("select submenu decide " + std::to_string(submenuCursor));
+    Soundpl(0);
+    総合(0);
+    サブメニュー画面消去();
+    keepMenuBackdrop = 0;
+    evttr2(9);
+}
+
+void Game::メインメニュー復帰() {
+    trace("select submenu back");
+    Soundpl(0);
+    総合(0);
+    サブメニュー画面消去();
+    keepMenuBackdrop = 1;
+    evttr2(9);
+}
+
+// ---- switches ----
+
+// Switch 2: into the main menu.
+void Game::メニュー画面前切り替え() {
+    switch (stepNo) {
+    case 1:
+        if (keepMenuBackdrop == 1) {
+            // Back from the submenu: its picture and music stay.
+            keepMenuBackdrop = 0;
+            stepNo = 3;
+            break;
+        }
+        midistop();
+        Midiplay("midi\\menu.dsm", 1);
+        grpl("graphic\\background\\menu.dsj");
+        画面エフェクト初期(1);
+        stepNo = 2;
+        break;
+    case 2:
+        画面エフェクト処理();
+        break;
+    case 3:
+        総合(0);
+        メニュー前();
+        break;
+    default:
+        break;
+    }
+}
+
+// Switch 3: out of the main menu.
+void Game::メニュー画面後切り替え() {
+    fromMainMenu = 1;
+    switch (stepNo) {
+    case 1:
+        if (menuCursor == 2) {
+            // The submenu comes up over the same picture, without an effect.
+            総合(0);
+            evttr2(8);
+            break;
+        }
+        画面エフェクト初期(2);
+        stepNo = 2;
+        break;
+    case 2:
+        画面エフェクト処理();
+        break;
+    case 3:
+        総合(0);
+        switch (menuCursor) {
+        case 0:
+            costumeView = 0;
+            evttr2(5);
+            break;
+        case 1:
+            costumeView = 1;
+            evttr2(5);
+            break;
+        case 3:
+            if (episodeSeen == 0) evttr(6);
+            else evttr2(1);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Switch 8: into the submenu.
+void Game::サブメニュー画面前切り替え() {
+    switch (stepNo) {
+    case 1:
+        if (fromMainMenu == 1) {
+            // Straight from the main menu: no effect, the music goes on.
+            fromMainMenu = 0;
+            総合(0);
+            サブメニュー前();
+            break;
+        }
+        grpl("graphic\\background\\menu.dsj");
+        画面エフェクト初期(1);
+        stepNo = 2;
+        break;
+    case 2:
+        画面エフェクト処理();
+        break;
+    case 3:
+        総合(0);
+        midistop();
+        Midiplay("midi\\menu.dsm", 1);
+        サブメニュー前();
+        break;
+    default:
+        break;
+    }
+}
+
+// Switch 9: out of the submenu.
+void Game::サブメニュー画面後切り替え() {
+    switch (stepNo) {
+    case 1:
+        if (keepMenuBackdrop == 1) {
+            総合(0);
+            evttr2(2);
+            break;
+        }
+        画面エフェクト初期(2);
+        stepNo = 2;
+        break;
+    case 2:
+        画面エフェクト処理();
+        break;
+    case 3:
+        総合(0);
+        switch (submenuCursor) {
+        case 0:
+            evttr(3);
+            break;
+        case 1:
+            evttr(episodeSeen != 0 ? 4 : 6);
+            break;
+        case 2:
+            evttr(episodeSeen != 0 ? 1024 : 6);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
 
 }  // namespace vm

@@ -1,12 +1,115 @@
-// Placeholder bodies until this subsystem lands.
+// Selection screens: the per-tick key dispatcher, the item lists and the
+// inverted-box cursors shared by the main menu, the submenu, the
+// collection and both settings pages.
 #include "shell/game.h"
 
 namespace vm {
 
-void Game::選択中() {}
-void Game::アイテム一覧() {}
-void Game::メニュー選択カーソル() {}
-void Game::サブメニュー選択カーソル() {}
-void Game::設定カーソル() {}
+namespace {
+
+// The cursor: an inverted filled box, so drawing it twice at the same
+// place restores every pixel. The surface goes back to its normal mix.
+void invertBox(Surface& s, int x1, int y1, int x2, int y2) {
+    s.penMix = PenMix::Not;
+    s.fillBox(x1, y1, x2, y2, Rgb{0, 0, 0});
+    s.penMix = PenMix::MaskPen;
+}
+
+// The settings panel before a page is drawn on it: cleared, painted black.
+void blankSettingsPanel(Surface& s) {
+    s.clear();
+    s.fillBox(0, 0, 639, 479, Rgb{0, 0, 0});
+    s.penMix = PenMix::MaskPen;
+}
+
+}  // namespace
+
+void Game::選択中() {
+    // The screen is read once: a handler that turns the page (12 -> 23)
+    // does not make a second handler run in the same tick.
+    const int screen = selectScreen;
+    switch (screen) {
+    case 3:  // main menu
+        if (keyCode == 7) メニュー選択左();
+        if (keyCode == 8) メニュー選択右();
+        if (keyCode == 5) メニュー選択決定();
+        break;
+    case 4:  // collection
+        if (keyCode == 2) コレクション選択上();
+        if (keyCode == 4) コレクション選択下();
+        if (keyCode == 7) コレクション選択左();
+        if (keyCode == 8) コレクション選択右();
+        if (keyCode == 5) コレクション選択決定();
+        if (keyCode == 6) コレクション選択取消();
+        break;
+    case 5:  // submenu
+        if (keyCode == 7) サブメニュー選択左();
+        if (keyCode == 8) サブメニュー選択右();
+        if (keyCode == 5) サブメニュー選択決定();
+        if (keyCode == 6) メインメニュー復帰();
+        break;
+    case 12:  // settings, speed class
+    case 23:  // settings, font
+        if (keyCode == 2) 設定上();
+        if (keyCode == 4) 設定下();
+        if (keyCode == 5) 設定決定();
+        break;
+    default:
+        return;  // not a selection screen: the key stays where it is
+    }
+    keyCode = 0;  // a key the screen has no use for is dropped
+}
+
+void Game::アイテム一覧() {
+    switch (selectScreen) {
+    case 3:
+        メニュー選択カーソル();
+        break;
+    case 4:
+        collectionColumn = 0;
+        collectionRow = 0;
+        コレクション選択カーソル();
+        break;
+    case 5:
+        サブメニュー選択カーソル();
+        break;
+    case 12:
+        settingsPage = 0;
+        blankSettingsPanel(ConfigrationS);
+        Fprces(0, 0, U"167MHz～500MHz#500MHz～1．5GHz#1．5GHz～", 22);
+        Fprces(0, 0,
+               U"ゲームの前の設定を行います。#あなたのマシンのCPUの速度に応じて#↑↓キーで選択肢を選んで#"
+               U"リターンキーを押してください。",
+               0);
+        設定カーソル();
+        break;
+    case 23:
+        ConfigrationS.clear();
+        msgbx.clear();
+        blankSettingsPanel(ConfigrationS);
+        Fprces(0, 0, U"ザルディオフォント#システム・ゴシック#システム・明朝体", 22);
+        Fprces(0, 0, U"自分のお好みのフォントを↑↓キーで#選択肢を選んでリターンキーを押してください。", 0);
+        settingsPage = 1;
+        設定カーソル();
+        break;
+    default:
+        return;
+    }
+    trace("select screen " + std::to_string(selectScreen));
+}
+
+void Game::メニュー選択カーソル() {
+    if (menuCursor < 0 || menuCursor > 3) return;
+    invertBox(*modeWindows[size_t(menuCursor)], 0, 0, 127, 191);
+}
+
+void Game::サブメニュー選択カーソル() {
+    if (submenuCursor < 0 || submenuCursor > 2) return;
+    invertBox(*subModeWindows[size_t(submenuCursor)], 0, 0, 127, 191);
+}
+
+void Game::設定カーソル() {
+    invertBox(ConfigrationS, 0, 32 * settingsCursor, 415, 32 * settingsCursor + 31);
+}
 
 }  // namespace vm

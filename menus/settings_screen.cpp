@@ -1,11 +1,58 @@
-// Placeholder bodies until this subsystem lands.
+// The settings screen of the first start: speed class, then font; the
+// answers go to "D_System." and "fontcfg.txt" and the rights screen follows.
 #include "shell/game.h"
 
 namespace vm {
 
-void Game::設定前() { 総合(3); }
-void Game::設定上() {}
-void Game::設定下() {}
-void Game::設定決定() {}
+void Game::設定前() {
+    settingsCursor = 0;
+    cpuClass = 0;
+    fontChoice = 1;  // both pages are drawn in a system font
+    fontOffsetX = 0;
+    fontOffsetY = 0;
+    メッセージウインドゥ出現();
+    ConfigrationS.show();
+    selectScreen = 12;
+    アイテム一覧();
+    総合(3);
+}
+
+void Game::設定上() {
+    if (settingsCursor <= 0) return;
+    Soundpl(1);
+    設定カーソル();
+    --settingsCursor;
+    設定カーソル();
+}
+
+void Game::設定下() {
+    if (settingsCursor >= 2) return;
+    Soundpl(1);
+    設定カーソル();
+    ++settingsCursor;
+    設定カーソル();
+}
+
+void Game::設定決定() {
+    trace("select settings decide page " + std::to_string(settingsPage) + " row " + std::to_string(settingsCursor));
+    Soundpl(0);
+    if (settingsPage == 0) {
+        keyCode = 0;
+        cpuClass = settingsCursor;
+        settingsCursor = 0;
+        selectScreen = 23;
+        アイテム一覧();  // the font page, at once; still a selection screen
+        return;
+    }
+    fontChoice = settingsCursor;
+    keyCode = 0;
+    設定ファイル書き込み();
+    フォント設定書き込み();
+    msgbx.hide();
+    msgbx.clear();
+    ConfigrationS.hide();
+    総合(0);
+    evttr(1);
+}
 
 }  // namespace vm
