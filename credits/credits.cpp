@@ -3,8 +3,6 @@
 
 namespace vm {
 
-void Game::クレジット変換(const std::u32string&, int) {}
-void Game::クレジットデータ() {}
 void Game::スタッフ前切り替え() {}
 void Game::スタッフ表示初期() {}
 void Game::スタッフ表示中() {}
