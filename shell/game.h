@@ -207,6 +207,9 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    std::u32string 数値TOデータ(int v);                            // two-character code of v
+    bool データTO数値(const std::u32string& line, int& out);      // false: the 16-bit decode overflowed
+    void 数字変換(int n);                                         // decimal digits into numberText
 
     // ---- bonus copy (bonus/) ----
     void イベント_ブロマイドコピー();
