@@ -1,0 +1,91 @@
+// The sound devices of headless runs: a MIDI device whose tunes end after
+// their real length on the virtual clock, and a wave player that only
+// records. Everything they do goes to the trace.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/devices.h"
+#include "platform/smf_length.h"
+
+namespace vm {
+
+namespace {
+
+class HeadlessMusic : public MusicDevice {
+public:
+    HeadlessMusic(const uint64_t& now, Host& host) : now_(now), host_(host) {}
+
+    bool open(const Bytes& smf) override {
+        close_();
+        const auto len = smfLengthSeconds(smf);
+        if (!len) {
+            host_.trace("music device open failed: not a Standard MIDI file");
+            return false;
+        }
+        lengthMs_ = uint64_t(std::ceil(*len * 1000.0));
+        open_ = true;
+        positionMs_ = 0;
+        host_.trace("music device open " + std::to_string(lengthMs_) + " ms");
+        return true;
+    }
+    bool play() override {
+        if (!open_) return false;
+        if (!playing_) {
+            startedAt_ = now_ - std::min<uint64_t>(positionMs_, now_);
+            playing_ = true;
+        }
+        host_.trace("music device play");
+        return true;
+    }
+    bool stopped() override { return !playing_ || now_ - startedAt_ >= lengthMs_; }
+    void seekToStart() override {
+        if (!open_) return;
+        positionMs_ = 0;
+        startedAt_ = now_;
+        host_.trace("music device seek start");
+    }
+    void stop() override {
+        if (!open_) return;
+        if (playing_) positionMs_ = std::min(now_ - startedAt_, lengthMs_);
+        playing_ = false;
+        host_.trace("music device stop");
+    }
+    void close() override {
+        if (!open_) return;
+        close_();
+        host_.trace("music device close");
+    }
+
+private:
+    void close_() {
+        open_ = playing_ = false;
+        positionMs_ = lengthMs_ = 0;
+    }
+
+    const uint64_t& now_;
+    Host& host_;
+    bool open_ = false, playing_ = false;
+    uint64_t lengthMs_ = 0, positionMs_ = 0, startedAt_ = 0;
+};
+
+class HeadlessWaves : public WavePlayer {
+public:
+    explicit HeadlessWaves(Host& host) : host_(host) {}
+    void play(const std::string& gamePath, const Bytes* data) override {
+        host_.trace(std::string(data ? "wave play " : "wave missing ") + gamePath);
+    }
+    void stop() override { host_.trace("wave stop"); }
+
+private:
+    Host& host_;
+};
+
+}  // namespace
+
+std::unique_ptr<MusicDevice> makeHeadlessMusic(const uint64_t& virtualNowMs, Host& host) {
+    return std::make_unique<HeadlessMusic>(virtualNowMs, host);
+}
+
+std::unique_ptr<WavePlayer> makeHeadlessWaves(Host& host) { return std::make_unique<HeadlessWaves>(host); }
+
+}  // namespace vm

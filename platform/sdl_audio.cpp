@@ -1,0 +1,295 @@
+// Real sound: one SDL_mixer device. Channel 0 is kept for the wave sounds;
+// the music is a FluidSynth synthesizer with its MIDI file player, rendered
+// into the mixer's music hook so that both sound together.
+//
+// SDL_mixer's own MIDI player is not used: the one shipped with Debian 12
+// cannot seek, resumes where it was stopped and reports the end of a tune
+// seconds late. FluidSynth's player is driven directly instead, on the
+// sample clock of the synthesizer (player.timing-source "sample"), so the
+// tune advances exactly with the frames the mixer asks for.
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <fluidsynth.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "platform/devices.h"
+#include "platform/null_devices.h"
+#include "platform/smf_length.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChunkFrames = 1024;  // about 23 ms a mixer callback
+constexpr int kWaveChannel = 0;
+// FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
+// normalised wave sound; at 0.5 a busy tune sits a little under the effects
+// and rarely clips.
+constexpr float kSynthGain = 0.5f;
+
+struct Soundfont {
+    const char* path;
+    const char* package;
+};
+// Best first. default-GM.sf2 is whatever the system's alternatives point at.
+constexpr Soundfont kSoundfonts[] = {
+    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
+    {"/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"},
+    {"/usr/share/sounds/sf2/default-GM.sf2", nullptr},
+};
+
+struct Engine {
+    // Guards the synthesizer, the player and the tune against the audio
+    // thread, which renders under it.
+    std::mutex m;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;  // null without a soundfont: silent music
+    fluid_player_t* player = nullptr;
+    Bytes tune;                      // the open tune, kept to rebuild the player
+    std::atomic<bool> playing{false};
+    std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
+    std::atomic<uint64_t> framesMixed{0};
+    std::atomic<int64_t> tuneStartFrame{-1};
+    std::string soundfont;
+    int rate = kRate;
+    Mix_Chunk* wave = nullptr;       // the chunk on the wave channel (game thread only)
+
+    // With m held.
+    void dropPlayer() {
+        if (player) delete_fluid_player(player);
+        player = nullptr;
+    }
+    // A fresh player at the start of the tune. FluidSynth's player cannot be
+    // relied on to start again once it has run to its end (and a stopped one
+    // resumes where it stopped), so every open and every seek to the start
+    // gets a new one; the tune is copied into it from memory.
+    bool makePlayer() {
+        dropPlayer();
+        player = new_fluid_player(synth);
+        if (!player) return false;
+        if (fluid_player_add_mem(player, tune.data(), tune.size()) != FLUID_OK) {
+            dropPlayer();
+            return false;
+        }
+        return true;
+    }
+};
+
+Engine* g_engine = nullptr;
+
+// The mixer's music hook, on the audio thread: the synthesizer fills the
+// stream (signed 16-bit stereo, as the device was opened), and the wave
+// channel is mixed on top of it afterwards.
+void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
+    Engine& e = *static_cast<Engine*>(udata);
+    const int frames = len / 4;
+    const uint64_t at = e.framesMixed.load(std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(e.m);
+        if (e.synth) {
+            const bool playing = e.playing.load(std::memory_order_relaxed);
+            if (playing && e.tuneStartFrame.load(std::memory_order_relaxed) < 0)
+                e.tuneStartFrame.store(int64_t(at), std::memory_order_relaxed);
+            fluid_synth_write_s16(e.synth, frames, stream, 0, 2, stream, 1, 2);
+            // The player's own status lags the end by seconds (it waits for
+            // the last voices to die away); the end of a tune is its last tick.
+            if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
+                const int total = fluid_player_get_total_ticks(e.player);
+                if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
+                    (total > 0 && fluid_player_get_current_tick(e.player) >= total))
+                    e.ended.store(true, std::memory_order_release);
+            }
+        }
+    }
+    e.framesMixed.store(at + uint64_t(frames), std::memory_order_release);
+}
+
+class SdlMusic : public MusicDevice {
+public:
+    bool open(const Bytes& smf) override {
+        Engine* e = g_engine;
+        if (!e || !e->synth) return false;
+        const auto s = smfSummary(smf);
+        if (!s || s->smpte) return false;  // the player reads tempo-based files only
+        std::lock_guard<std::mutex> lock(e->m);
+        e->playing = false;
+        e->ended = false;
+        e->tuneStartFrame = -1;
+        e->tune = smf;
+        fluid_synth_system_reset(e->synth);  // each tune starts from the General MIDI defaults
+        if (!e->makePlayer()) {
+            e->tune.clear();
+            return false;
+        }
+        return true;
+    }
+    bool play() override {
+        Engine* e = g_engine;
+        if (!e) return false;
+        std::lock_guard<std::mutex> lock(e->m);
+        if (!e->player || fluid_player_play(e->player) != FLUID_OK) return false;
+        if (!e->playing) e->tuneStartFrame = -1;
+        e->ended = false;
+        e->playing = true;
+        return true;
+    }
+    // Lock-free: the watch tick asks this every 10 ms.
+    bool stopped() override {
+        Engine* e = g_engine;
+        if (!e || !e->playing.load(std::memory_order_acquire)) return true;
+        return e->ended.load(std::memory_order_acquire);
+    }
+    void seekToStart() override {
+        Engine* e = g_engine;
+        if (!e) return;
+        std::lock_guard<std::mutex> lock(e->m);
+        if (!e->player) return;
+        e->playing = false;
+        e->ended = false;
+        e->tuneStartFrame = -1;
+        // The last notes are released, not cut: a loop ends as the tune ends.
+        fluid_synth_all_notes_off(e->synth, -1);
+        e->makePlayer();
+    }
+    void stop() override {
+        Engine* e = g_engine;
+        if (!e) return;
+        std::lock_guard<std::mutex> lock(e->m);
+        if (e->player) fluid_player_stop(e->player);
+        if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);  // silent at once
+        e->playing = false;
+        e->ended = false;
+    }
+    void close() override {
+        Engine* e = g_engine;
+        if (!e) return;
+        std::lock_guard<std::mutex> lock(e->m);
+        e->dropPlayer();
+        if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);
+        e->tune.clear();
+        e->playing = false;
+        e->ended = false;
+        e->tuneStartFrame = -1;
+    }
+};
+
+class SdlWaves : public WavePlayer {
+public:
+    void play(const std::string&, const Bytes* data) override {
+        Engine* e = g_engine;
+        if (!e) return;
+        // Whatever sounds on the wave channel is cut off, also when the new
+        // sound cannot be played.
+        Mix_HaltChannel(kWaveChannel);
+        if (e->wave) Mix_FreeChunk(e->wave);
+        e->wave = nullptr;
+        if (!data || data->empty()) return;
+        SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
+        if (!rw) return;
+        e->wave = Mix_LoadWAV_RW(rw, 1);  // decoded and converted into the chunk's own buffer
+        if (e->wave) Mix_PlayChannel(kWaveChannel, e->wave, 0);
+    }
+    void stop() override {
+        if (g_engine) Mix_HaltChannel(kWaveChannel);
+    }
+};
+
+bool fileExists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The synthesizer with the best soundfont installed; false when there is none.
+bool startSynth(Engine& e) {
+    for (const Soundfont& sf : kSoundfonts) {
+        if (!fileExists(sf.path)) continue;
+        if (!e.settings) {
+            e.settings = new_fluid_settings();
+            fluid_settings_setnum(e.settings, "synth.sample-rate", double(e.rate));
+            fluid_settings_setstr(e.settings, "player.timing-source", "sample");
+            fluid_settings_setnum(e.settings, "synth.gain", double(kSynthGain));
+        }
+        if (!e.synth) e.synth = new_fluid_synth(e.settings);
+        if (!e.synth) return false;
+        if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
+            e.soundfont = sf.path;
+            return true;
+        }
+    }
+    if (e.synth) delete_fluid_synth(e.synth);
+    e.synth = nullptr;
+    return false;
+}
+
+AudioDevices silentDevices() { return {std::make_unique<NullMusicDevice>(), std::make_unique<NullWavePlayer>()}; }
+
+}  // namespace
+
+AudioDevices makeSdlAudio() {
+    closeSdlAudio();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", SDL_GetError());
+        return silentDevices();
+    }
+    // 44100 Hz signed 16-bit stereo exactly: SDL converts for the hardware,
+    // so the music hook always writes this format.
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
+        std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return silentDevices();
+    }
+    Mix_AllocateChannels(8);
+    Mix_ReserveChannels(1);  // channel 0: the wave sounds, played there by number only
+
+    auto* e = new Engine;
+    int freq = kRate, channels = 2;
+    Uint16 format = AUDIO_S16SYS;
+    if (Mix_QuerySpec(&freq, &format, &channels) != 0) e->rate = freq;
+    if (!startSynth(*e))
+        std::fprintf(stderr,
+                     "valmerio: no General MIDI soundfont in /usr/share/sounds/sf2; the music is silent "
+                     "(install the package fluid-soundfont-gm or timgm6mb-soundfont)\n");
+    g_engine = e;
+    Mix_HookMusic(renderMusic, e);
+    return {std::make_unique<SdlMusic>(), std::make_unique<SdlWaves>()};
+}
+
+void closeSdlAudio() {
+    Engine* e = g_engine;
+    if (!e) return;
+    Mix_HookMusic(nullptr, nullptr);  // under the mixer's lock: the hook is not running after this
+    Mix_HaltChannel(-1);
+    if (e->wave) Mix_FreeChunk(e->wave);
+    e->wave = nullptr;
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_engine = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(e->m);
+        e->dropPlayer();
+        if (e->synth) delete_fluid_synth(e->synth);
+        if (e->settings) delete_fluid_settings(e->settings);
+    }
+    delete e;
+}
+
+SdlAudioProbe sdlAudioProbe() {
+    SdlAudioProbe p;
+    Engine* e = g_engine;
+    if (!e) return p;
+    p.mixerOpen = true;
+    p.soundfont = e->soundfont;
+    p.rate = e->rate;
+    p.framesMixed = e->framesMixed.load(std::memory_order_acquire);
+    p.tuneStartFrame = e->tuneStartFrame.load(std::memory_order_acquire);
+    return p;
+}
+
+}  // namespace vm
