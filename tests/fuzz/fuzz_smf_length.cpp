@@ -1,0 +1,10 @@
+// The tune-length reader on any bytes: a length, or "not a tune".
+#include <cmath>
+
+#include "platform/smf_length.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto s = vm::smfLengthSeconds(vm::Bytes(data, data + size));
+    if (s && (!std::isfinite(*s) || *s < 0)) __builtin_trap();
+    return 0;
+}
