@@ -106,7 +106,7 @@ void Game::設定ファイル書き込み() {
     if (!bytes) throw FatalError("Cannot write \"" + kProgressFile + "\": a value has no two-character code");
     const FileError err = svc.files.writeAtomic(kProgressFile, toBytes(*bytes));
     if (err != FileError::None) {
-        trace("cannot write " + kProgressFile + ": " + fileErrorText(err));
+        trace(kProgressFile + " not written: " + fileErrorText(err));
         throw FatalError("Cannot write \"" + kProgressFile + "\" (" + svc.files.resolve(kProgressFile) +
                          "): " + fileErrorText(err));
     }
@@ -206,7 +206,7 @@ void Game::フォント設定書き込み() {
     if (!bytes) throw FatalError("Cannot write \"" + kFontFile + "\": the drive name has no Shift-JIS form");
     const FileError err = svc.files.writeAtomic(kFontFile, toBytes(*bytes));
     if (err != FileError::None) {
-        trace("cannot write " + kFontFile + ": " + fileErrorText(err));
+        trace(kFontFile + " not written: " + fileErrorText(err));
         throw FatalError("Cannot write \"" + kFontFile + "\" (" + svc.files.resolve(kFontFile) +
                          "): " + fileErrorText(err));
     }
