@@ -290,8 +290,12 @@ TEST(Menus, MainMenuEntriesAndTheirGates) {
         const auto starts = rig.startsSince(m);
         EXPECT_EQ(std::vector<std::string>(starts.begin(), starts.begin() + 2), c.starts);
         EXPECT_EQ(rig.indexOf(m, "effect close") >= 0, c.effect);
-        if (c.tile <= 1) EXPECT_EQ(g.costumeView, c.tile);
-        if (c.tile == 3) EXPECT_EQ(g.fromMainMenu, 1);  // the spoiler guard comes back here
+        if (c.tile <= 1) {
+            EXPECT_EQ(g.costumeView, c.tile);
+        }
+        if (c.tile == 3) {
+            EXPECT_EQ(g.fromMainMenu, 1);  // the spoiler guard comes back here
+        }
         if (c.tile == 2) {
             ASSERT_TRUE(rig.until([&] { return rig.submenuOpen(); }));
             EXPECT_EQ(g.fromMainMenu, 0);  // the spoiler guard comes back to the submenu
