@@ -69,8 +69,12 @@ void monkey(uint32_t seed, bool withSettings) {
             << "seed " << seed << " at " << run.now() << ": tickMode " << g.tickMode;
         modeTicks = g.tickMode == lastMode ? modeTicks + ticked : ticked;
         lastMode = g.tickMode;
-        if (g.tickMode == 6) ASSERT_LT(modeTicks, 400) << "a screen switch hangs: switch " << g.switchNo << " step " << g.stepNo;
-        if (g.tickMode == 7) ASSERT_LT(modeTicks, 126 * 33 + 50) << "the credits outlast their roll";
+        if (g.tickMode == 6) {
+            ASSERT_LT(modeTicks, 400) << "a screen switch hangs: switch " << g.switchNo << " step " << g.stepNo;
+        }
+        if (g.tickMode == 7) {
+            ASSERT_LT(modeTicks, 126 * 33 + 50) << "the credits outlast their roll";
+        }
         if (auto s = signature(g); s != sig) {
             sig = s;
             lastChange = run.now();
@@ -79,7 +83,9 @@ void monkey(uint32_t seed, bool withSettings) {
         if (!rssQuarter && run.now() > end / 4) rssQuarter = rssKiB();
     }
     run.quit();
-    if (rssQuarter) EXPECT_LT(rssKiB() - rssQuarter, 16 * 1024) << "memory grew during the run";
+    if (rssQuarter) {
+        EXPECT_LT(rssKiB() - rssQuarter, 16 * 1024) << "memory grew during the run";
+    }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(RealWindow, OpensTakesAKeyAndClosesCleanly) {
     const std::string err = dir.file("stderr.txt");
     pid_t game = startGame(dir.path(), err);
     std::string win;
-    ASSERT_TRUE(waitFor([&] { win = x("xdotool search --classname valmerio | head -1"); return !win.empty(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { win = x("xdotool search --onlyvisible --classname valmerio | head -1"); return !win.empty(); }, 10000))
         << slurp(err);
     EXPECT_EQ(x("xdotool getwindowname " + win), "ヴァルメリオ");
     const std::string info = x("xwininfo -id " + win);
@@ -114,11 +114,14 @@ TEST_F(RealWindow, OpensTakesAKeyAndClosesCleanly) {
     // A second start while this one runs ends at once and opens nothing.
     pid_t second = startGame(dir.path(), dir.file("stderr2.txt"));
     EXPECT_EQ(waitExit(second, 5000), 0);
-    EXPECT_EQ(x("xdotool search --classname valmerio | wc -l"), "1");
+    EXPECT_EQ(x("xdotool search --onlyvisible --classname valmerio | wc -l"), "1");
 
-    x("xdotool windowfocus --sync " + win);
-    x("xdotool key --clearmodifiers Return");
-    EXPECT_TRUE(waitFor([&] { return slurp(err).find("key down 13") != std::string::npos; }, 5000)) << slurp(err);
+    // Without a window manager the focus is ours to give; retry until the key lands.
+    EXPECT_TRUE(waitFor([&] {
+        x("xdotool windowfocus --sync " + win);
+        x("xdotool key --clearmodifiers Return");
+        return slurp(err).find("key down 13") != std::string::npos;
+    }, 5000)) << slurp(err);
 
     kill(game, SIGTERM);  // SDL turns it into the window's close request
     EXPECT_EQ(waitExit(game, 5000), 0);
