@@ -27,6 +27,13 @@ struct TimerSchedule {
         nextTotal = now + uint64_t(deliveryInterval(totalInterval));
     }
     uint64_t nextDeadline() const { return std::min(nextTotal, nextMidiw); }
+
+    // After a firing at `now`: keep the cadence when on time, and when a
+    // firing was missed start counting from now instead of making it up.
+    static void rearm(uint64_t& next, uint64_t now, int interval) {
+        next += uint64_t(deliveryInterval(interval));
+        if (next <= now) next = now + uint64_t(deliveryInterval(interval));
+    }
 };
 
 }  // namespace vm

@@ -42,10 +42,10 @@ void HeadlessRun::advanceTo(uint64_t ms) {
         now_ = timers_.nextDeadline();
         // The music watch first when both are due: it only polls the device.
         if (timers_.nextMidiw <= timers_.nextTotal) {
-            timers_.nextMidiw = now_ + uint64_t(deliveryInterval(Game::kMidiwInterval));
+            TimerSchedule::rearm(timers_.nextMidiw, now_, Game::kMidiwInterval);
             game_->onMidiwTick();
         } else {
-            timers_.nextTotal = now_ + uint64_t(deliveryInterval(timers_.setInterval));
+            TimerSchedule::rearm(timers_.nextTotal, now_, timers_.setInterval);
             ++totalTicks_;
             game_->onTotalTick();
         }

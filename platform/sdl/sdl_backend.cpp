@@ -98,6 +98,15 @@ int runSdlGame(const SdlOptions& opt) {
         refreshHz = mode.refresh_rate;
     const uint64_t framePeriod = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
 
+    // VALMERIO_TIMER_LOG=FILE records when each timer really fired (for bench/timer_accuracy.sh).
+    FILE* timerLog = nullptr;
+    if (const char* p = std::getenv("VALMERIO_TIMER_LOG")) timerLog = std::fopen(p, "w");
+    auto logTimer = [&](const char* which, int interval) {
+        if (timerLog)
+            std::fprintf(timerLog, "%s %llu %d\n", which,
+                         (unsigned long long)(SDL_GetPerformanceCounter() * 1000000ull / SDL_GetPerformanceFrequency()), interval);
+    };
+
     TimerSchedule timers;
     timers.start(SDL_GetTicks64(), game.totalInterval, Game::kMidiwInterval);
     timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
@@ -152,13 +161,15 @@ int runSdlGame(const SdlOptions& opt) {
             // Each due timer fires once; missed firings are not made up.
             now = SDL_GetTicks64();
             if (game.timersEnabled && timers.nextMidiw <= now) {
-                timers.nextMidiw = now + uint64_t(deliveryInterval(Game::kMidiwInterval));
+                TimerSchedule::rearm(timers.nextMidiw, now, Game::kMidiwInterval);
+                logTimer("midiw", Game::kMidiwInterval);
                 game.onMidiwTick();
                 timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
             }
             now = SDL_GetTicks64();
             if (game.timersEnabled && timers.nextTotal <= now) {
-                timers.nextTotal = now + uint64_t(deliveryInterval(timers.setInterval));
+                TimerSchedule::rearm(timers.nextTotal, now, timers.setInterval);
+                logTimer("total", timers.setInterval);
                 game.onTotalTick();
                 timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
             }
@@ -182,6 +193,7 @@ int runSdlGame(const SdlOptions& opt) {
             pendingPresent = false;
         }
     }
+    if (timerLog) std::fclose(timerLog);
     closeSdlAudio();
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(ren);
