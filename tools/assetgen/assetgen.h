@@ -1,0 +1,26 @@
+// The asset generator: every picture, tune, sound and the bitmap font of the
+// game folder, made from code with fixed seeds.
+#pragma once
+#include <string>
+
+namespace ag {
+
+struct Paths {
+    std::string game;              // the game folder to write into
+    std::string scenario, credits; // data/scenario.tsv, data/credits.tsv
+    std::string uiStrings;         // tools/assetgen/ui_strings.txt
+    std::string fontFile;          // the face of the bitmap font
+    std::string fallbackFontFile;  // for the few characters the face lacks
+    std::string jpFont, jpFontBold, jpSerif;  // faces for text on pictures
+};
+
+void makeFont(const Paths& paths);
+void makeSounds(const Paths& paths);
+void makeMusic(const Paths& paths);
+void makeBackgrounds(const Paths& paths);
+void makeEvents(const Paths& paths);
+void makeInterface(const Paths& paths);
+void makePortraits(const Paths& paths);
+void makeBonus(const Paths& paths);
+
+}  // namespace ag

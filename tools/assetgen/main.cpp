@@ -1,0 +1,66 @@
+// assetgen GAME_DIR SOURCE_DIR: writes every generated asset into GAME_DIR.
+// assetgen --contact-sheet GAME_DIR OUT.png: all pictures on one sheet.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/assetgen/assetgen.h"
+
+int contactSheet(const std::string& game, const std::string& out);
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--contact-sheet") return contactSheet(argv[2], argv[3]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: assetgen GAME_DIR SOURCE_DIR\n");
+        return 2;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    ag::Paths p;
+    p.game = argv[1];
+    const std::string src = argv[2];
+    p.scenario = src + "/data/scenario.tsv";
+    p.credits = src + "/data/credits.tsv";
+    p.uiStrings = src + "/tools/assetgen/ui_strings.txt";
+    const std::string mplus = "/usr/share/fonts/opentype/mplus/";
+    p.fontFile = mplus + "Mplus2-Bold.otf";
+    p.fallbackFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    p.jpFont = mplus + "Mplus1-Medium.otf";
+    p.jpFontBold = mplus + "Mplus1-ExtraBold.otf";
+    p.jpSerif = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+    for (const char* d : {"graphic/background", "graphic/event", "graphic/omake", "charact", "font", "midi", "se", "voice"})
+        std::filesystem::create_directories(p.game + "/" + d);
+
+    const std::vector<std::pair<const char*, std::function<void(const ag::Paths&)>>> jobs = {
+        {"font", ag::makeFont},         {"sounds", ag::makeSounds},       {"music", ag::makeMusic},
+        {"backgrounds", ag::makeBackgrounds}, {"events", ag::makeEvents}, {"interface", ag::makeInterface},
+        {"portraits", ag::makePortraits}, {"bonus", ag::makeBonus},
+    };
+    std::vector<std::string> errors(jobs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                jobs[i].second(p);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    int rc = 0;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (!errors[i].empty()) {
+            std::fprintf(stderr, "assetgen: error: %s: %s\n", jobs[i].first, errors[i].c_str());
+            rc = 1;
+        }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (rc == 0) std::printf("assetgen: all assets written to %s in %.2f s\n", p.game.c_str(), secs);
+    return rc;
+}
