@@ -1,10 +1,175 @@
-// Placeholder bodies until this subsystem lands.
-#include "shell/game.h"
+// The portrait copy: the director hands the player eighteen portrait
+// pictures, copied from "graphic\omake" to the drive named in
+// "fontcfg.txt". The whole copy runs inside one tick; the first failure
+// ends it and is told in the director's words, then the player may retry
+// with other media or give up.
+//
+// Where the copies go: `bonusDrive` is read as it stands. A value with a
+// '/' in it names a folder (a mounted medium such as "/media/usb"; a
+// relative folder counts from the game folder); an empty value means the
+// game folder itself; anything else is a drive letter, and this system has
+// no drive letters, so the copy fails as a path that is not found and the
+// player is told that the settings file is wrong.
+#include "scenes/steps.h"
+#include "shell/utf.h"
 
 namespace vm {
 
-void Game::イベント_ブロマイドコピー() {}
-void Game::本ソフトからの対象() {}
-void Game::おまけファイルコピー(const std::u32string&, const std::u32string&) {}
+namespace {
+
+constexpr const char* kTheme = "midi\\Gabriels_theme.dsm";
+
+// Row of the director's column that tells the player about a failure.
+int failureRow(FileError e) {
+    switch (e) {
+    case FileError::NotReady: return 35;
+    case FileError::AccessDenied: return 36;
+    case FileError::DiskFull: return 37;
+    case FileError::BadName: return 38;
+    case FileError::ReadOnlyFile: return 39;
+    case FileError::PathNotFound: return 40;
+    case FileError::NotFound: return 41;
+    case FileError::IoError: return 42;
+    default: return 46;
+    }
+}
+
+const char* kindName(FileError e) {
+    switch (e) {
+    case FileError::None: return "ok";
+    case FileError::NotFound: return "NotFound";
+    case FileError::PathNotFound: return "PathNotFound";
+    case FileError::NotReady: return "NotReady";
+    case FileError::AccessDenied: return "AccessDenied";
+    case FileError::ReadOnlyFile: return "ReadOnlyFile";
+    case FileError::DiskFull: return "DiskFull";
+    case FileError::BadName: return "BadName";
+    case FileError::IoError: return "IoError";
+    case FileError::Other: return "Other";
+    }
+    return "Other";
+}
+
+// The real path of a copy; `shown` is what the trace names. Empty when the
+// drive names no place this system has.
+std::string targetPath(const std::string& drive, const std::string& gameDir, const std::string& name,
+                       std::string& shown) {
+    if (drive.empty()) {
+        shown = gameDir + "/" + name;
+        return shown;
+    }
+    if (drive.find('/') == std::string::npos) {
+        shown = drive + ":\\" + name;
+        return {};
+    }
+    std::string folder = drive[0] == '/' ? drive : gameDir + "/" + drive;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    shown = folder == "/" ? "/" + name : folder + "/" + name;
+    return shown;
+}
+
+}  // namespace
+
+void Game::おまけファイルコピー(const std::u32string& source, const std::u32string& target) {
+    stepNo = 0;
+    std::string shown;
+    const std::string name = utf8(target);
+    const std::string real = targetPath(utf8(bonusDrive), svc.files.gameDir(), name, shown);
+    FileError err = FileError::PathNotFound;
+    if (!real.empty()) {
+        // A read-only file of the same name stays where it is, and the copy
+        // then fails on it. Any other failure of the delete is of no interest.
+        if (!svc.files.isReadOnlyReal(real)) svc.files.removeReal(real);
+        err = svc.files.copyFile(svc.files.resolve("graphic\\omake\\" + utf8(source)), real);
+    }
+    trace("bonus copy " + utf8(numberText) + " -> " + shown + " " + kindName(err));
+    if (err == FileError::None) {
+        stepNo = 501;
+        return;
+    }
+    Message(0, failureRow(err), 0);
+    keyCode = 0;
+    stepNo = 505;
+}
+
+void Game::本ソフトからの対象() {
+    for (int n = 1; n <= 18; ++n) {
+        数字変換(n);
+        おまけファイルコピー(U"Captive" + numberText + U".dsz", U"Captive" + numberText + U".png");
+        if (stepNo != 501) return;
+    }
+}
+
+void Game::イベント_ブロマイドコピー() {
+    SceneSteps s(*this);
+    // 15, 17, ... 29: rows 27 to 34, each waited for on the even step after it.
+    if (s.texts(15, 29, 0, 27)) return;
+    if (s.waits(16, 30)) return;
+    switch (stepNo) {
+    case 1:
+        midistop();
+        Midiplay(kTheme, 1);
+        grpl("graphic\\background\\Office.dsg");
+        画面エフェクト初期(1);
+        stepNo = 2;
+        break;
+    case 2: 画面エフェクト処理(); break;
+    case 3:
+        メッセージウインドゥ出現();
+        キャラクター立ち絵出現("charact\\Gabe_1.dsg", "charact\\Gabe_1m.dsg", -1, 0);
+        Message(0, 23, 0);
+        stepNo = 4;
+        break;
+    case 4: kwtt(); break;
+    case 5: Message(0, 24, 0); break;
+    case 6: kwtt(); break;
+    case 7: Message(0, 25, 0); break;
+    case 8: kwtt(); break;
+    case 9:
+        // The notice goes up on this tick; the next lets it reach the screen
+        // before the copy holds the window.
+        midistop();
+        Message(0, 44, 1);
+        break;
+    case 10: stepNo = 500; break;
+    case 500: 本ソフトからの対象(); break;
+    case 501: stepNo = 11; break;
+    case 11:
+        Midiplay(kTheme, 1);
+        Message(0, 26, 0);
+        break;
+    case 12: kwtt(); break;
+    case 13: stepNo = 15; break;  // there is no step 14
+    case 31: メッセージウインドゥ消去(); break;
+    case 32: 画面エフェクト処理(); break;
+    case 33:
+        総合(0);
+        stepNo = 9999;
+        midistop();
+        evttr2(8);
+        break;
+    case 505: kwtt(); break;
+    case 506:
+        Message(0, 45, 1);
+        keyAnswer = -1;
+        keyCode = 0;
+        break;
+    case 507: kwtt(); break;
+    case 508:
+        if (keyAnswer == 1) {
+            Message(0, 44, 1);
+            stepNo = 500;
+        } else if (keyAnswer == 2) {
+            Message(0, 43, 0);
+            stepNo = 30;
+        } else {
+            Soundpl(2);
+            keyCode = 0;
+            stepNo = 507;
+        }
+        break;
+    default: break;
+    }
+}
 
 }  // namespace vm

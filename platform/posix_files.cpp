@@ -166,6 +166,8 @@ FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size
     if (::close(fd) != 0 && e == FileError::None) e = fileErrorFromErrno(errno);
     if (e == FileError::None && ::rename(name.data(), path.c_str()) != 0) e = fileErrorFromErrno(errno);
     if (e != FileError::None) ::unlink(name.data());
+    // A name missing at this point can only be the folder written into.
+    if (e == FileError::NotFound) e = FileError::PathNotFound;
     return e;
 }
 }  // namespace
