@@ -84,6 +84,7 @@ protected:
         for (int y = 0; y < font.height; ++y)
             for (int x = 0; x < font.width; ++x) font.pixels[size_t(y * font.width + x)] = fontNoise(x, y);
         dir.writeImage("font/font", font);
+        writeFiles();
         game = std::make_unique<vm::Game>(vm::Services{files, pictures, fonts, music, waves, host});
         game->startup();
         setGlyphs(kTestGlyphs);
@@ -94,6 +95,8 @@ protected:
         host.lines.clear();
         for (vm::Surface* s : {&game->msgbx, &game->efect}) s->clear();
     }
+
+    virtual void writeFiles() {}  // more files of the game folder, before start-up
 
     void setGlyphs(const std::u32string& chars, int columns = kFontColumns) {
         vm::Game& g = *game;
