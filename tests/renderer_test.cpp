@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "platform/devices.h"
+#include "platform/headless/headless.h"
 #include "tests/text_fixture.h"
 
 using namespace vm;
@@ -286,4 +288,94 @@ TEST(SystemFonts, PrintJapaneseInBothFacesOnTheWindowsBaseline) {
     std::vector<uint32_t> sp(32 * 32, 0);
     fonts->render(U'　', FontFace::Gothic, sp.data());
     EXPECT_EQ(std::count(sp.begin(), sp.end(), 0u), 1024);
+}
+
+// The message window as the player sees it, in each font choice, with the
+// real system faces and a bitmap font made from them. With
+// VALMERIO_SHOTS_DIR set the frames are also written there as PNGs.
+TEST(TextScreens, ColouredMessageInEachFontChoice) {
+    const std::u32string text = U"ガブリエル：Ｃ5アンソロジーＣ7と呼んでいる、#三つの短いお話だ。＠「Ｃ2赤Ｃ3紫Ｃ4緑Ｃ6黄Ｃ0灰Ｃ1青Ｃ7」#"
+                                U"Ｃ4Enter☆キーで続けてください。#ＡＢａｂ１２３ygjpq漢字ー〜…";
+    std::u32string chars;  // the glyph table: every character the text draws, but "☆"
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t ch = text[i];
+        if (ch == U'Ｃ') { ++i; continue; }
+        if (ch == U'#' || ch == U'☆' || chars.find(ch) != std::u32string::npos) continue;
+        chars += ch;
+    }
+    const int columns = 16, rows = int((chars.size() + 15) / 16);
+
+    // The bitmap font: the gothic face printed into the cells, thickened by a
+    // pixel so it is told apart from the system fonts on sight.
+    vmtest::TempGameDir dir;
+    {
+        auto fonts = makeSystemFontRasterizer();
+        Frame pic{32 * columns, 32 * rows, {}};
+        pic.pixels.assign(size_t(pic.width) * size_t(pic.height), 0);
+        for (size_t k = 0; k < chars.size(); ++k) {
+            std::vector<uint32_t> cell(32 * 32, 0);
+            fonts->render(chars[k] == U'＠' ? U'\u201D' : chars[k], FontFace::Gothic, cell.data());
+            const int cx = 32 * int(k % 16), cy = 32 * int(k / 16);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const uint32_t v = std::max(cell[size_t(y * 32 + x)], x ? cell[size_t(y * 32 + x - 1)] : 0u);
+                    pic.pixels[size_t((cy + y) * pic.width + cx + x)] = v;
+                }
+        }
+        dir.writeImage("font/font", pic);
+    }
+    const char* shots = std::getenv("VALMERIO_SHOTS_DIR");
+    std::set<std::vector<uint32_t>> seen;
+    for (int choice : {0, 1, 2}) {
+        HeadlessRun run(dir.path());
+        run.start();
+        Game& g = run.game();
+        g.tickMode = 0;
+        g.ConfigrationS.hide();
+        g.glyphColumns = columns;
+        g.glyphRows = rows;
+        g.glyphChars.assign(size_t(rows * columns), 0);
+        std::copy(chars.begin(), chars.end(), g.glyphChars.begin());
+        g.glyphIndex.clear();
+        for (size_t k = 0; k < chars.size(); ++k) g.glyphIndex.emplace(chars[k], int(k));
+        g.fontChoice = choice;
+        g.fontst.font = choice == 1 ? FontFace::Gothic : FontFace::Mincho;
+        // A background to see the window against.
+        for (int y = 0; y < 544; ++y)
+            for (int x = 0; x < 736; ++x) g.Buffer1.setPixel(x, y, uint32_t(0x203040 + (y / 8) * 0x010101));
+        g.repaint();
+        g.scenarioText[300][14] = text;
+        g.msgbx.hide();
+        g.Message(14, 300, 0);
+        const Frame f = run.frame();
+        if (shots) {
+            EXPECT_TRUE(writePng(f, std::string(shots) + "/render_choice" + std::to_string(choice) + ".png"));
+        }
+
+        auto at = [&](int x, int y) { return f.pixels[size_t((399 + y) * f.width + 10 + x)]; };  // msgbx drawing area
+        auto cellIs = [&](int cx, int cy, auto pred) {
+            int ink = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const Rgb p = Rgb::fromPacked(at(cx + x, cy + y));
+                    if (!pred(p)) return false;
+                    ink += p.r | p.g | p.b ? 1 : 0;
+                }
+            return ink > 10;
+        };
+        // "ガ" at (0, 0) white: greys only. "ア" at (192, 0) cyan: no red, green = blue.
+        EXPECT_TRUE(cellIs(0, 0, [](Rgb p) { return p.r == p.g && p.g == p.b; })) << choice;
+        EXPECT_TRUE(cellIs(192, 0, [](Rgb p) { return p.r == 0 && p.g == p.b; })) << choice;
+        // "赤" on line 2, after 三つの短いお話だ。＠「 (11 cells): red only.
+        EXPECT_TRUE(cellIs(352, 32, [](Rgb p) { return p.g == 0 && p.b == 0; })) << choice;
+        // "☆" is missing: a solid red square after "Enter" on line 3.
+        EXPECT_TRUE(cellIs(160, 64, [](Rgb p) { return p == Rgb{255, 0, 0}; })) << choice;
+        // The advance mark in the corner, from the fixture's flat button picture.
+        EXPECT_EQ(at(690, 120), 0xFFCC00u);
+        // Each font choice looks different.
+        std::vector<uint32_t> area;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 672; ++x) area.push_back(at(x, y));
+        EXPECT_TRUE(seen.insert(area).second) << choice;
+    }
 }
