@@ -18,7 +18,8 @@ void makeFont(const Paths& paths);
 void makeSounds(const Paths& paths);
 void makeMusic(const Paths& paths);
 void makeBackgrounds(const Paths& paths);
-void makeEvents(const Paths& paths);
+void makeEventPictures(const Paths& paths);  // the episodes' pictures
+void makeTitleScreens(const Paths& paths);   // rights screen and title
 void makeInterface(const Paths& paths);
 void makePortraits(const Paths& paths);
 void makeBonus(const Paths& paths);

@@ -442,21 +442,25 @@ bool Font::has(char32_t ch) const { return face_ && FT_Get_Char_Index(static_cas
 
 static void setSize(FT_Face f, float px) { FT_Set_Char_Size(f, 0, FT_F26Dot6(px * 64), 72, 72); }
 
+float Font::advance(char32_t ch, float px) const {
+    const Font* f = faceFor(ch);
+    if (!f->face_) return 0;
+    FT_Face face = static_cast<FT_Face>(f->face_);
+    setSize(face, px);
+    if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT)) return 0;
+    return face->glyph->advance.x / 64.f;
+}
+
 float Font::width(const std::u32string& text, float px, float spacing) const {
-    if (!face_) return 0;
-    FT_Face f = static_cast<FT_Face>(face_);
-    setSize(f, px);
     float wsum = 0;
-    for (char32_t ch : text) {
-        if (FT_Load_Char(f, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT)) continue;
-        wsum += f->glyph->advance.x / 64.f + spacing;
-    }
+    for (char32_t ch : text) wsum += advance(ch, px) + spacing;
     return wsum - (text.empty() ? 0 : spacing);
 }
 
 void Font::glyph(Mask& into, char32_t ch, int x, int y, float px) const {
-    if (!face_) return;
-    FT_Face f = static_cast<FT_Face>(face_);
+    const Font* owner = faceFor(ch);
+    if (!owner->face_) return;
+    FT_Face f = static_cast<FT_Face>(owner->face_);
     setSize(f, px);
     if (FT_Load_Char(f, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) return;
     const FT_Bitmap& bm = f->glyph->bitmap;
@@ -472,14 +476,10 @@ void Font::glyph(Mask& into, char32_t ch, int x, int y, float px) const {
 }
 
 void Font::render(Mask& into, const std::u32string& text, float x, float y, float px, float spacing) const {
-    if (!face_) return;
-    FT_Face f = static_cast<FT_Face>(face_);
     float pen = x;
     for (char32_t ch : text) {
         glyph(into, ch, int(std::lround(pen)), int(std::lround(y)), px);
-        setSize(f, px);
-        if (FT_Load_Char(f, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT)) continue;
-        pen += f->glyph->advance.x / 64.f + spacing;
+        pen += advance(ch, px) + spacing;
     }
 }
 

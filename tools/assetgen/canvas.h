@@ -128,6 +128,8 @@ public:
     Font& operator=(const Font&) = delete;
     bool ok() const { return face_ != nullptr; }
     bool has(char32_t ch) const;
+    // Characters this face lacks are taken from the fallback face.
+    void setFallback(const Font* f) { fallback_ = f; }
     // Width of the text in pixels at a pixel size.
     float width(const std::u32string& text, float px, float spacing = 0) const;
     // Coverage of the text with its baseline starting at (x, y).
@@ -138,6 +140,9 @@ public:
 private:
     void* lib_ = nullptr;
     void* face_ = nullptr;
+    const Font* fallback_ = nullptr;
+    const Font* faceFor(char32_t ch) const { return (!has(ch) && fallback_ && fallback_->has(ch)) ? fallback_ : this; }
+    float advance(char32_t ch, float px) const;
 };
 
 std::u32string utf32(const std::string& utf8);

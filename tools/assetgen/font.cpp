@@ -105,6 +105,8 @@ void makeFont(const Paths& paths) {
     for (size_t k = 0; k < table.size(); ++k) {
         char32_t c = table[k];
         char32_t shown = c == U'＠' ? U'”' : c;  // the closing quote mark of the texts
+        // full-width forms the face lacks are its own ASCII letters, centred
+        if (!face.has(shown) && shown >= 0xFF01 && shown <= 0xFF5E && face.has(shown - 0xFEE0)) shown -= 0xFEE0;
         const Font* f = face.has(shown) ? &face : (fallback.ok() && fallback.has(shown) ? &fallback : nullptr);
         if (!f) {
             if (!drawnSet.count(c)) continue;  // repertoire extra: left blank

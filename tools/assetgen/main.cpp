@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     const std::vector<std::pair<const char*, std::function<void(const ag::Paths&)>>> jobs = {
         {"font", ag::makeFont},         {"sounds", ag::makeSounds},       {"music", ag::makeMusic},
-        {"backgrounds", ag::makeBackgrounds}, {"events", ag::makeEvents}, {"interface", ag::makeInterface},
+        {"backgrounds", ag::makeBackgrounds}, {"events", ag::makeEventPictures}, {"titles", ag::makeTitleScreens}, {"interface", ag::makeInterface},
         {"portraits", ag::makePortraits}, {"bonus", ag::makeBonus},
     };
     std::vector<std::string> errors(jobs.size());
