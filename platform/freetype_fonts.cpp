@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,17 @@ std::string findFamilyFile(const char* family, int* index) {
     return file;
 }
 
+// One row of a cached character into the cell: a select without branches
+// over a fixed count, which the compiler vectorises (it runs for every
+// glyph drawn in a system font).
+void inkRow(uint32_t* __restrict dst, const uint8_t* __restrict grey) {
+    for (int x = 0; x < kCell; ++x) {
+        const uint32_t v = uint32_t(grey[x]) * 0x010101u;
+        const uint32_t keep = v ? 0u : ~0u;
+        dst[x] = (dst[x] & keep) | v;
+    }
+}
+
 class FreeTypeFontRasterizer : public FontRasterizer {
 public:
     FreeTypeFontRasterizer() {
@@ -91,12 +103,8 @@ public:
         if (it == cache_.end()) it = cache_.emplace(key, rasterize(ch, want)).first;
         const Glyph& g = it->second;
         // Only the character's own pixels change; the rest of the cell stays as given.
-        for (int y = g.top; y < g.bottom; ++y) {
-            const uint8_t* src = g.grey.data() + y * kCell;
-            uint32_t* dst = cell + y * kCell;
-            for (int x = g.left; x < g.right; ++x)
-                if (src[x]) dst[x] = uint32_t(src[x]) * 0x010101u;
-        }
+        const int top = g.top, bottom = g.bottom;
+        for (int y = top; y < bottom; ++y) inkRow(cell + y * kCell, g.grey.data() + y * kCell);
     }
 
 private:
@@ -104,10 +112,10 @@ private:
         FT_Face face = nullptr;
         int ascent = 0;  // baseline, pixels below the top of the cell
     };
-    // A cached character: 32 x 32 grey levels and the box that holds its ink.
+    // A cached character: 32 x 32 grey levels and the rows that hold its ink.
     struct Glyph {
         std::array<uint8_t, kCell * kCell> grey{};
-        int left = kCell, top = kCell, right = 0, bottom = 0;
+        int top = kCell, bottom = 0;
     };
 
     void open(int f) {
@@ -154,7 +162,8 @@ private:
                 const int x = ox + c;
                 if (x < 0 || x >= kCell || !src[c]) continue;
                 g.grey[size_t(y * kCell + x)] = uint8_t(src[c] * 255 / levels);
-                mark(g, x, y);
+                g.top = std::min(g.top, y);
+                g.bottom = std::max(g.bottom, y + 1);
             }
         }
         return g;
@@ -166,15 +175,9 @@ private:
         Glyph g;
         for (int i = 4; i <= 27; ++i)
             for (int p : {i * kCell + 4, i * kCell + 27, 4 * kCell + i, 27 * kCell + i}) g.grey[size_t(p)] = 255;
-        g.left = 4; g.top = 4; g.right = 28; g.bottom = 28;
+        g.top = 4;
+        g.bottom = 28;
         return g;
-    }
-
-    static void mark(Glyph& g, int x, int y) {
-        if (x < g.left) g.left = x;
-        if (x + 1 > g.right) g.right = x + 1;
-        if (y < g.top) g.top = y;
-        if (y + 1 > g.bottom) g.bottom = y + 1;
     }
 
     FT_Library lib_ = nullptr;
