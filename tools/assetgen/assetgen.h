@@ -1,7 +1,9 @@
 // The asset generator: every picture, tune, sound and the bitmap font of the
 // game folder, made from code with fixed seeds.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ag {
 
@@ -13,6 +15,9 @@ struct Paths {
     std::string fallbackFontFile;  // for the few characters the face lacks
     std::string jpFont, jpFontBold, jpSerif;  // faces for text on pictures
 };
+
+// Runs the jobs on threads of their own; a job's failure is rethrown.
+void inParallel(const std::vector<std::function<void()>>& jobs);
 
 void makeFont(const Paths& paths);
 void makeSounds(const Paths& paths);

@@ -131,13 +131,20 @@ Mask coverage(int w, int h, const std::vector<Poly>& polys) {
             ymax = std::max(ymax, b.y);
         }
     }
-    if (edges.empty()) return m;
+    if (edges.empty()) {
+        m.x1 = m.y1 = 0;
+        return m;
+    }
     int y0 = std::max(0, int(std::floor(ymin))), y1 = std::min(h - 1, int(std::ceil(ymax)));
+    float xmin = 1e9f, xmax = -1e9f;
+    for (const Edge& e : edges) xmin = std::min({xmin, e.x0, e.x1}), xmax = std::max({xmax, e.x0, e.x1});
+    m.x0 = std::clamp(int(std::floor(xmin)), 0, w), m.x1 = std::clamp(int(std::ceil(xmax)) + 1, 0, w);
+    m.y0 = y0, m.y1 = std::max(y0, y1 + 1);
     constexpr int S = 5;
     std::vector<float> row(size_t(w) + 2);
     std::vector<std::pair<float, int>> xs;
     for (int y = y0; y <= y1; ++y) {
-        std::fill(row.begin(), row.end(), 0.f);
+        std::fill(row.begin() + m.x0, row.begin() + m.x1 + 1, 0.f);
         bool any = false;
         for (int s = 0; s < S; ++s) {
             float sy = y + (s + 0.5f) / S;
@@ -166,7 +173,7 @@ Mask coverage(int w, int h, const std::vector<Poly>& polys) {
         }
         if (!any) continue;
         float* out = &m.v[size_t(y) * w];
-        for (int x = 0; x < w; ++x) out[x] = std::min(1.f, row[x]);
+        for (int x = m.x0; x < m.x1; ++x) out[x] = std::min(1.f, row[x]);
     }
     return m;
 }
@@ -190,6 +197,7 @@ static void boxPass(std::vector<float>& v, int w, int h, int r, bool horizontal)
 }
 
 void blurMask(Mask& m, float radius) {
+    m.full();
     int r = std::max(1, int(radius / 1.7f));
     for (int k = 0; k < 3; ++k) {
         boxPass(m.v, m.w, m.h, r, true);
@@ -206,6 +214,7 @@ void dilateMask(Mask& m, int radius) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
     if (x1 < 0) return;
+    m.full();
     Mask out = m;
     for (int y = std::max(0, y0 - radius); y <= std::min(m.h - 1, y1 + radius); ++y)
         for (int x = std::max(0, x0 - radius); x <= std::min(m.w - 1, x1 + radius); ++x) {
@@ -269,8 +278,8 @@ void Canvas::fill(const Shader& s) {
 }
 
 void Canvas::paint(const Mask& m, const Shader& s, float opacity, Blend mode) {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = std::max(0, m.y0); y < std::min(h, m.y1); ++y)
+        for (int x = std::max(0, m.x0); x < std::min(w, m.x1); ++x) {
             float k = m.at(x, y) * opacity;
             if (k <= 0) continue;
             Col c = s(x + 0.5f, y + 0.5f);

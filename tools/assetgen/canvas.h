@@ -54,8 +54,10 @@ Poly transform(const Poly& p, float ox, float oy, float sx, float sy, float angl
 struct Mask {
     int w = 0, h = 0;
     std::vector<float> v;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the area that may be non-zero
     Mask() = default;
-    Mask(int w_, int h_) : w(w_), h(h_), v(size_t(w_) * h_, 0.f) {}
+    Mask(int w_, int h_) : w(w_), h(h_), v(size_t(w_) * h_, 0.f), x1(w_), y1(h_) {}
+    void full() { x0 = 0, y0 = 0, x1 = w, y1 = h; }
     float at(int x, int y) const { return (x < 0 || y < 0 || x >= w || y >= h) ? 0.f : v[size_t(y) * w + x]; }
 };
 Mask coverage(int w, int h, const std::vector<Poly>& polys);

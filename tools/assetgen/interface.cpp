@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "tools/assetgen/assetgen.h"
@@ -419,7 +420,6 @@ void makePortraits(const Paths& paths) {
 }
 
 void makeBonus(const Paths& paths) {
-    Font f(paths.jpFontBold);
     struct Card {
         const char32_t* name;
         int kind;  // 0 person, 1 goblin, 2 director
@@ -469,7 +469,9 @@ void makeBonus(const Paths& paths) {
         {U"親方", 1, {}, rgb(90, 20, 20), rgb(20, 5, 5)},
         {U"施設長（正装）", 2, {}, rgb(60, 50, 100), rgb(15, 10, 30)},
     };
-    for (size_t i = 0; i < cards.size(); ++i) {
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i < cards.size(); ++i) jobs.push_back([&, i] {
+        Font f(paths.jpFontBold);  // a face of its own: FreeType faces are not shared between threads
         const Card& k = cards[i];
         Canvas c(320, 480);
         c.fill([&](float, float y) { return mix(k.bgTop, k.bgBottom, y / 480); });
@@ -504,7 +506,8 @@ void makeBonus(const Paths& paths) {
         std::snprintf(buf, sizeof buf, "No.%02zu", i + 1);
         drawText(c, f, utf32(buf), 300, 30, no, Align::Right);
         save(c, paths.game + "/graphic/omake/Captive" + std::to_string(i + 1) + ".dsz");
-    }
+    });
+    inParallel(jobs);
 }
 
 }  // namespace ag

@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto t0 = std::chrono::steady_clock::now();
+    // SDL_image loads its codecs lazily; do it once before the threads start
+    if ((IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & (IMG_INIT_PNG | IMG_INIT_JPG)) != (IMG_INIT_PNG | IMG_INIT_JPG)) {
+        std::fprintf(stderr, "assetgen: error: SDL_image cannot save PNG and JPEG: %s\n", IMG_GetError());
+        return 1;
+    }
     ag::Paths p;
     p.game = argv[1];
     const std::string src = argv[2];
@@ -44,14 +49,17 @@ int main(int argc, char** argv) {
         {"portraits", ag::makePortraits}, {"bonus", ag::makeBonus},
     };
     std::vector<std::string> errors(jobs.size());
+    std::vector<double> took(jobs.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < jobs.size(); ++i)
         threads.emplace_back([&, i] {
+            auto start = std::chrono::steady_clock::now();
             try {
                 jobs[i].second(p);
             } catch (const std::exception& e) {
                 errors[i] = e.what();
             }
+            took[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
     for (auto& t : threads) t.join();
     int rc = 0;
@@ -61,6 +69,10 @@ int main(int argc, char** argv) {
             rc = 1;
         }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (rc == 0) std::printf("assetgen: all assets written to %s in %.2f s\n", p.game.c_str(), secs);
+    if (rc == 0) {
+        std::printf("assetgen: all assets written to %s in %.2f s (", p.game.c_str(), secs);
+        for (size_t i = 0; i < jobs.size(); ++i) std::printf("%s%s %.2f", i ? ", " : "", jobs[i].first, took[i]);
+        std::printf(")\n");
+    }
     return rc;
 }

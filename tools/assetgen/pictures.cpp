@@ -1,6 +1,9 @@
 // Backgrounds (graphic/background) and event pictures (graphic/event), all
 // 736 x 544.
 #include <cmath>
+#include <functional>
+#include <future>
+#include <vector>
 #include <stdexcept>
 
 #include "tools/assetgen/assetgen.h"
@@ -437,22 +440,33 @@ Canvas captive3() {
 
 }  // namespace
 
+// Pictures are independent: each is painted on a thread of its own.
+void inParallel(const std::vector<std::function<void()>>& jobs) {
+    std::vector<std::future<void>> running;
+    for (const auto& j : jobs) running.push_back(std::async(std::launch::async, j));
+    for (auto& r : running) r.get();  // rethrows a job's failure
+}
+
 void makeBackgrounds(const Paths& paths) {
     const std::string d = paths.game + "/graphic/background/";
-    save(office(), d + "Office.dsg", false);
-    save(menuHall(), d + "menu.dsj", true);
-    save(library(), d + "Library.dsj", true);
-    save(station(), d + "Station.dsj", true);
+    inParallel({
+        [&] { save(office(), d + "Office.dsg", false); },
+        [&] { save(menuHall(), d + "menu.dsj", true); },
+        [&] { save(library(), d + "Library.dsj", true); },
+        [&] { save(station(), d + "Station.dsj", true); },
+    });
 }
 
 void makeEventPictures(const Paths& paths) {
     const std::string d = paths.game + "/graphic/event/";
-    save(captive1(), d + "captive1.dsj", true);
-    save(captive1Costume(), d + "captive1_costume.dsj", true);
-    save(goblinPrison(), d + "gobline1.dsj", true);
-    save(captive2(), d + "captive2.dsj", true);
-    save(captive2Costume(), d + "captive2_costume.dsj", true);
-    save(captive3(), d + "captive3.dsj", true);
+    inParallel({
+        [&] { save(captive1(), d + "captive1.dsj", true); },
+        [&] { save(captive1Costume(), d + "captive1_costume.dsj", true); },
+        [&] { save(goblinPrison(), d + "gobline1.dsj", true); },
+        [&] { save(captive2(), d + "captive2.dsj", true); },
+        [&] { save(captive2Costume(), d + "captive2_costume.dsj", true); },
+        [&] { save(captive3(), d + "captive3.dsj", true); },
+    });
 }
 
 }  // namespace ag
