@@ -379,3 +379,48 @@ TEST(TextScreens, ColouredMessageInEachFontChoice) {
         EXPECT_TRUE(seen.insert(area).second) << choice;
     }
 }
+
+// Without the IPA faces the game says which package to install and still
+// draws something: the other face, or a hollow box. Each case runs in a
+// fresh process whose fontconfig sees only the folders given.
+TEST(SystemFonts, MissingFacesAreNamedAndFallBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    vmtest::TempGameDir dir(false);
+    auto config = [&](const std::string& name, const std::vector<std::string>& fontDirs) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+        for (const auto& d : fontDirs) xml += "  <dir>" + d + "</dir>\n";
+        xml += "  <cachedir>" + dir.file("cache") + "</cachedir>\n</fontconfig>\n";
+        dir.write(name, xml);
+        return dir.file(name);
+    };
+    auto inkOf = [](FontRasterizer& f, char32_t ch, FontFace face) {
+        std::vector<uint32_t> cell(32 * 32, 0);
+        f.render(ch, face, cell.data());
+        return cell;
+    };
+    auto isBox = [](const std::vector<uint32_t>& c) {
+        int lit = 0;
+        for (uint32_t p : c) lit += p != 0;
+        return c[4 * 32 + 4] == 0xFFFFFF && c[27 * 32 + 27] == 0xFFFFFF && c[4 * 32 + 27] == 0xFFFFFF && lit == 4 * 23;
+    };
+    // Some other font only (it has no kanji): fontconfig would answer with it, the game must not.
+    const std::string latinOnly = config("latin.conf", {"/usr/share/fonts/truetype/dejavu"});
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", latinOnly.c_str(), 1);
+            auto f = makeSystemFontRasterizer();
+            const auto cell = inkOf(*f, U'漢', FontFace::Mincho);
+            std::exit(isBox(cell) && cell == inkOf(*f, U'A', FontFace::Gothic) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "fonts-ipafont-gothic(.|\n)*fonts-ipafont-mincho");
+    // The gothic face only: mincho text is printed in gothic.
+    const std::string gothicOnly = config("gothic.conf", {"/usr/share/fonts/opentype/ipafont-gothic"});
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", gothicOnly.c_str(), 1);
+            auto f = makeSystemFontRasterizer();
+            const auto m = inkOf(*f, U'漢', FontFace::Mincho);
+            std::exit(m == inkOf(*f, U'漢', FontFace::Gothic) && !isBox(m) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "IPAPMincho not found; install the Debian package fonts-ipafont-mincho");
+}
