@@ -57,6 +57,7 @@ struct Engine {
     std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
     std::atomic<uint64_t> framesMixed{0};
     std::atomic<int64_t> tuneStartFrame{-1};
+    std::atomic<int64_t> tuneEndFrame{-1};
     std::string soundfont;
     int rate = kRate;
     Mix_Chunk* wave = nullptr;       // the chunk on the wave channel (game thread only)
@@ -83,6 +84,7 @@ struct Engine {
 };
 
 Engine* g_engine = nullptr;
+uint64_t g_framesAtClose = 0;  // the stream's length once the device is closed
 
 // The mixer's music hook, on the audio thread: the synthesizer fills the
 // stream (signed 16-bit stereo, as the device was opened), and the wave
@@ -103,12 +105,19 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
             if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
                 const int total = fluid_player_get_total_ticks(e.player);
                 if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
-                    (total > 0 && fluid_player_get_current_tick(e.player) >= total))
+                    (total > 0 && fluid_player_get_current_tick(e.player) >= total)) {
+                    e.tuneEndFrame.store(int64_t(at) + frames, std::memory_order_relaxed);
                     e.ended.store(true, std::memory_order_release);
+                }
             }
         }
     }
-    e.framesMixed.store(at + uint64_t(frames), std::memory_order_release);
+}
+
+// After every mixer callback, hooked or not: the position in the stream.
+void SDLCALL countFrames(void* udata, Uint8*, int len) {
+    Engine& e = *static_cast<Engine*>(udata);
+    e.framesMixed.fetch_add(uint64_t(len / 4), std::memory_order_acq_rel);
 }
 
 class SdlMusic : public MusicDevice {
@@ -249,6 +258,7 @@ AudioDevices makeSdlAudio() {
     Mix_ReserveChannels(1);  // channel 0: the wave sounds, played there by number only
 
     auto* e = new Engine;
+    Mix_SetPostMix(countFrames, e);
     int freq = kRate, channels = 2;
     Uint16 format = AUDIO_S16SYS;
     if (Mix_QuerySpec(&freq, &format, &channels) != 0) e->rate = freq;
@@ -269,8 +279,10 @@ void closeSdlAudio() {
     if (e->wave) Mix_FreeChunk(e->wave);
     e->wave = nullptr;
     Mix_CloseAudio();
+    Mix_SetPostMix(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_engine = nullptr;
+    g_framesAtClose = e->framesMixed.load();
     {
         std::lock_guard<std::mutex> lock(e->m);
         e->dropPlayer();
@@ -283,12 +295,16 @@ void closeSdlAudio() {
 SdlAudioProbe sdlAudioProbe() {
     SdlAudioProbe p;
     Engine* e = g_engine;
-    if (!e) return p;
+    if (!e) {
+        p.framesMixed = g_framesAtClose;
+        return p;
+    }
     p.mixerOpen = true;
     p.soundfont = e->soundfont;
     p.rate = e->rate;
     p.framesMixed = e->framesMixed.load(std::memory_order_acquire);
     p.tuneStartFrame = e->tuneStartFrame.load(std::memory_order_acquire);
+    p.tuneEndFrame = e->tuneEndFrame.load(std::memory_order_acquire);
     return p;
 }
 

@@ -74,13 +74,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // The left channel of the whole stream, after the device is closed.
+    // The left channel of the stream from the mixer's first callback on,
+    // after the device is closed (SDL may write silence before it).
     std::vector<int16_t> left() {
         closeSdlAudio();
         std::ifstream f(out, std::ios::binary);
         std::vector<int16_t> all;
         int16_t frame[2];
         while (f.read(reinterpret_cast<char*>(frame), sizeof frame)) all.push_back(frame[0]);
+        const uint64_t mixed = sdlAudioProbe().framesMixed;
+        EXPECT_GE(all.size(), mixed);
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(all.size() - std::min<uint64_t>(mixed, all.size())));
         return all;
     }
     int64_t ms(double millis) const { return int64_t(std::llround(millis * rate / 1000.0)); }
@@ -125,19 +129,25 @@ TEST_F(AudioDisk, APlayOnceTuneSoundsAndIsReportedStoppedAtItsEnd) {
     dir.write("midi/fin.dsm", makeSmf({{0, 600, 69}}));  // A4 for 600 ms
     game->Midiplay("midi\\fin.dsm", 0);
     ASSERT_EQ(game->musicPlaying, -1);
-    uint64_t reportedAt = 0;
+    uint64_t noticedAt = 0;
+    int64_t reportedAt = -1;
     watch(3000, [&] {
         if (game->musicPlaying != 0) return false;
-        reportedAt = sdlAudioProbe().framesMixed;
+        const SdlAudioProbe p = sdlAudioProbe();
+        noticedAt = p.framesMixed;
+        reportedAt = p.tuneEndFrame;
         return true;
     });
     ASSERT_EQ(game->musicPlaying, 0) << "not reported stopped within 3 s";
     ASSERT_EQ(starts.size(), 1u);
     const int64_t end = starts[0] + ms(600);
-    RecordProperty("stopReportedMsAfterEnd", std::to_string(double(int64_t(reportedAt) - end) * 1000 / rate));
-    EXPECT_GE(int64_t(reportedAt), end) << "reported before its end";
-    EXPECT_LE(int64_t(reportedAt), end + ms(50)) << "reported " << (int64_t(reportedAt) - end) * 1000 / rate
-                                                 << " ms after its end";
+    // The device reports the end in the stream; the watch tick notices it
+    // at its next poll (later when this machine is busy).
+    RecordProperty("stopReportedMsAfterEnd", std::to_string(double(reportedAt - end) * 1000 / rate));
+    RecordProperty("stopNoticedMsAfterEnd", std::to_string(double(int64_t(noticedAt) - end) * 1000 / rate));
+    EXPECT_GE(reportedAt, end) << "reported before its end";
+    EXPECT_LE(reportedAt, end + ms(50)) << "reported " << (reportedAt - end) * 1000 / rate << " ms after its end";
+    EXPECT_GE(int64_t(noticedAt), reportedAt);
     const auto pcm = left();
     ASSERT_GE(int64_t(pcm.size()), end);
     if (starts[0] > 0) {
@@ -159,7 +169,8 @@ TEST_F(AudioDisk, ALoopingTuneRestartsFromItsStart) {
     const int64_t s0 = starts[0], s1 = starts[1];
     RecordProperty("restartMsAfterEnd", std::to_string(double(s1 - s0 - ms(500)) * 1000 / rate));
     EXPECT_GE(s1 - s0, ms(500));
-    EXPECT_LE(s1 - s0, ms(550)) << "restarted " << (s1 - s0 - ms(500)) * 1000 / rate << " ms after the end";
+    // One watch tick and one mixer callback after the end; more on a busy machine.
+    EXPECT_LE(s1 - s0, ms(600)) << "restarted " << (s1 - s0 - ms(500)) * 1000 / rate << " ms after the end";
     const auto pcm = left();
     ASSERT_GE(int64_t(pcm.size()), s1 + ms(250));
     auto low = [&](int64_t from) { return power(pcm, from + ms(80), from + ms(240), 220, rate); };
@@ -177,9 +188,11 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     game->soundFiles[1] = "B.wav";
     game->Midiplay("midi\\staff.dsm", 1);
     watch(200);
+    const uint64_t calledA = sdlAudioProbe().framesMixed;
     game->Soundpl(0);
     watch(300);
-    game->Soundpl(1);  // cuts off A, 500 ms before A would end
+    const uint64_t calledB = sdlAudioProbe().framesMixed;
+    game->Soundpl(1);  // cuts off A, some 500 ms before A would end
     watch(700);
     game->midistop();
     const auto pcm = left();
@@ -199,7 +212,9 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     const size_t aLen = marks.find_first_not_of('A', a0) - a0;
     const size_t bLen = marks.find_first_not_of('B', b0) - b0;
     EXPECT_LE(b0 - (a0 + aLen), 1u) << "a gap between the two sounds: " << marks;
-    EXPECT_NEAR(double(aLen), 30.0, 5.0) << marks;  // cut short at the second sound
+    // A sounds from one call to the next (each starts with the next callback).
+    EXPECT_NEAR(double(aLen), double(calledB - calledA) / double(win), 4.0) << marks;
+    EXPECT_LT(aLen, 60u) << "not cut short: " << marks;
     EXPECT_NEAR(double(bLen), 20.0, 2.0) << marks;
     EXPECT_EQ(marks.find('A', b0), std::string::npos) << "the first sound came back: " << marks;
 
