@@ -55,15 +55,16 @@ void Game::スタッフ表示初期() {
 }
 
 void Game::スタッフ表示中() {
-    // The roll ends on its marker; a table that lacks one ends after its last row.
-    if (creditRow >= int(creditLines.size()) || creditLines[size_t(creditRow)] == U"*") {
-        trace("credits end at row " + std::to_string(creditRow));
-        midistop();
-        総合(0);
-        evttr2(4);
-        return;
-    }
     if (scrollStep == kRowDue) {
+        // The roll ends when its marker is due, 33 ticks after the row before
+        // it; a table that lacks a marker ends after its last row.
+        if (creditRow >= int(creditLines.size()) || creditLines[size_t(creditRow)] == U"*") {
+            trace("credits end at row " + std::to_string(creditRow));
+            midistop();
+            総合(0);
+            evttr2(4);
+            return;
+        }
         scrollStep = 0;
         const std::u32string& line = creditLines[size_t(creditRow)];
         if (!line.empty()) {
