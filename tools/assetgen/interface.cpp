@@ -100,17 +100,32 @@ Canvas title(const Paths& p) {
     Path hill;
     hill.moveTo(0, 470).cubicTo(160, 400, 300, 380, 368, 382).cubicTo(440, 380, 580, 400, 736, 460).lineTo(736, 544).lineTo(0, 544);
     std::vector<Poly> castle = hill.polys;
-    struct T { float x, w, top; };
-    const T towers[] = {{250, 40, 250}, {300, 46, 200}, {350, 36, 150}, {392, 46, 190}, {446, 40, 240}, {285, 150, 290}};
-    for (const T& t : towers) {
-        castle.push_back(rectPoly(t.x, t.top, t.w, 400 - t.top));
-        castle.push_back({{t.x - 6, t.top}, {t.x + t.w / 2, t.top - t.w * 1.3f}, {t.x + t.w + 6, t.top}});
-    }
+    std::vector<std::pair<float, float>> windows;
+    auto crenels = [&](float x0, float x1, float top) {
+        for (float x = x0; x + 8 <= x1; x += 14) castle.push_back(rectPoly(x, top - 8, 8, 9));
+    };
+    auto tower = [&](float x, float w, float top, float roof) {
+        castle.push_back(rectPoly(x, top, w, 400 - top));
+        if (roof > 0) castle.push_back({{x - 5, top + 1}, {x + w / 2, top - roof}, {x + w + 5, top + 1}});
+        else crenels(x - 3, x + w + 3, top);
+        for (float y = top + 18; y < 360; y += 34) windows.push_back({x + w / 2 - 2, y});
+    };
+    castle.push_back(rectPoly(190, 318, 356, 90));  // the curtain wall
+    crenels(190, 546, 318);
+    tower(300, 136, 250, 0);        // the keep
+    tower(352, 32, 214, 46);        // its spire
+    tower(226, 36, 226, 60);
+    tower(474, 36, 226, 60);
+    tower(176, 28, 290, 36);
+    tower(532, 28, 290, 36);
+    for (float x = 312; x < 430; x += 22)
+        for (float y = 272; y < 360; y += 30) windows.push_back({x, y});
     c.shape(castle, rgb(18, 12, 34));
-    for (int i = 0; i < 22; ++i) {
-        float x = 258 + std::fmod(i * 83.f, 220.f), y = 210 + std::fmod(i * 61.f, 170.f);
-        c.shape(rectPoly(x, y, 4, 7), rgb(255, 210, 120), 0.9f);
-        c.glow(x + 2, y + 3, 12, 12, rgb(255, 180, 80), 0.3f);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if ((i * 7 + 3) % 5 < 2) continue;  // not every window is lit
+        auto [x, y] = windows[i];
+        c.shape(roundRectPoly(x, y, 5, 9, 2), rgb(255, 210, 120), 0.9f);
+        c.glow(x + 2.5f, y + 4, 14, 14, rgb(255, 180, 80), 0.3f);
     }
     // mist at the foot of the hill
     Canvas mist(736, 544);

@@ -43,13 +43,13 @@ struct Track {
 
 class Song {
 public:
-    Song(double bpm, int num, int den) : bpm_(bpm), num_(num), den_(den) {}
+    Song(double bpm, int num, int den, double gain = 1.3) : bpm_(bpm), num_(num), den_(den), gain_(gain) {}
     Track& track(int channel, int program, int volume, int pan, int reverb = 50) {
         tracks_.push_back({});
         Track& t = tracks_.back();
         t.channel = channel;
         if (channel != 9) t.program(0, program);
-        t.cc(0, 7, volume);
+        t.cc(0, 7, std::min(127, int(std::lround(volume * gain_))));
         t.cc(0, 10, pan);
         t.cc(0, 91, reverb);
         return t;
@@ -116,6 +116,7 @@ public:
 private:
     double bpm_;
     int num_, den_;
+    double gain_;  // on every track's volume: the soundfont is soft
     std::deque<Track> tracks_;  // stable references for callers
     std::vector<std::pair<int64_t, double>> tempos_;
 };
@@ -419,11 +420,16 @@ struct TuneSpec {
 };
 
 void writeTune(const Paths& paths, const TuneSpec& s) {
-    Song song(s.bpm, s.beats, 4);
+    // the quieter arrangements get a little more volume
+    const double gain = s.file == "exercises.dsm" ? 1.6
+                        : (s.file == "Alone.dsm" || s.file == "Captiives.dsm" || s.file == "menu.dsm" || s.file == "sorry.dsm")
+                            ? 1.45
+                            : 1.3;
+    Song song(s.bpm, s.beats, 4, gain);
     int barTicks = s.beats * kQ;
     std::vector<Chord> form = progression(s.prog), prog;
     for (int r = 0; r < s.repeats; ++r) prog.insert(prog.end(), form.begin(), form.end());
-    std::vector<Note> mel = melody(s.key, form, barTicks, s.rhythmA, s.rhythmB, s.cadence, s.melodyCentre, s.seed, 92);
+    std::vector<Note> mel = melody(s.key, form, barTicks, s.rhythmA, s.rhythmB, s.cadence, s.melodyCentre, s.seed, 98);
     Track& lead = song.track(0, s.melodyProgram, s.melodyVolume, 64, 60);
     int64_t formTicks = int64_t(form.size()) * barTicks;
     for (int r = 0; r < s.repeats; ++r) {
