@@ -57,15 +57,23 @@ void writeCollectionFont(const TempGameDir& dir) {
     dir.writeImage("font/font", f);
 }
 
+// One game folder for every test here: the collection only reads it.
+const TempGameDir& gameDir() {
+    static const std::unique_ptr<TempGameDir> dir = [] {
+        auto d = std::make_unique<TempGameDir>();
+        d->writeAllAssets();
+        repairTunes(*d);
+        writeCollectionFont(*d);
+        return d;
+    }();
+    return *dir;
+}
+
 struct CollectionRig {
-    TempGameDir dir;
     std::unique_ptr<HeadlessRun> run;
 
     CollectionRig() {
-        dir.writeAllAssets();
-        repairTunes(dir);
-        writeCollectionFont(dir);
-        run = std::make_unique<HeadlessRun>(dir.path());
+        run = std::make_unique<HeadlessRun>(gameDir().path());
         run->start();  // first run: the settings screen, put away at once
         g().総合(0);
         g().msgbx.hide();

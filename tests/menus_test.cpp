@@ -36,15 +36,30 @@ void repairTunes(const TempGameDir& dir) {
 
 // A whole game folder, started (the settings screen comes up on a first
 // run) and then stopped so that a test opens the screen it wants.
+// The stand-in game folder, made once: the menus only read it.
+std::shared_ptr<TempGameDir> makeGameDir(const std::function<void(const TempGameDir&)>& prepare) {
+    auto dir = std::make_shared<TempGameDir>();
+    dir->writeAllAssets();
+    repairTunes(*dir);
+    if (prepare) prepare(*dir);
+    return dir;
+}
+
+std::shared_ptr<TempGameDir> sharedGameDir() {
+    static const std::shared_ptr<TempGameDir> dir = makeGameDir({});
+    return dir;
+}
+
+// A whole game folder, started (the settings screen comes up on a first
+// run) and then stopped so that a test opens the screen it wants.
 struct MenuRig {
-    TempGameDir dir;
+    std::shared_ptr<TempGameDir> dir;
     std::unique_ptr<HeadlessRun> run;
 
-    explicit MenuRig(const std::function<void(const TempGameDir&)>& prepare = {}) {
-        dir.writeAllAssets();
-        repairTunes(dir);
-        if (prepare) prepare(dir);
-        run = std::make_unique<HeadlessRun>(dir.path());
+    // `prepare` changes the files of a folder of the rig's own.
+    explicit MenuRig(const std::function<void(const TempGameDir&)>& prepare = {})
+        : dir(prepare ? makeGameDir(prepare) : sharedGameDir()) {
+        run = std::make_unique<HeadlessRun>(dir->path());
         run->start();
         Game& g = run->game();
         g.総合(0);
