@@ -18,7 +18,7 @@ DISPLAY=$disp XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy VALMERIO_TIMER_LOG="$w
 sleep $((secs + 1))
 kill -TERM $game; wait $game || true
 for which in total midiw; do
-  awk -v w=$which '$1 == w { if (prev) { d = ($2 - prev) / 1000.0; exp = ($3 < 10 ? 10 : $3); print d - exp } prev = $2 }' "$work/timers.log" \
+  awk -v w=$which '$1 == w { if (prev) { d = ($2 - prev) / 1000.0; want = ($3 < 10 ? 10 : $3); print d - want } prev = $2 }' "$work/timers.log" \
     | sort -g > "$work/$which.err"
   n=$(wc -l < "$work/$which.err")
   [ "$n" -gt 1 ] || { echo "$which: no firings recorded"; continue; }

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "platform/headless/headless.h"
@@ -114,6 +116,8 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
     copyGameFolder(dir.path());
     const std::string bonusDir = dir.file("stick");
     fs::create_directories(bonusDir);
+    const auto wallStart = std::chrono::steady_clock::now();
+    uint64_t virtualMs = 0;
 
     {
         HeadlessRun run(dir.path());
@@ -230,6 +234,7 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         for (const char* tune : {"title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme", "Devastated", "Gobrine",
                                  "Morning", "Alone", "exercises", "fin.dsm", "fin2.dsm"})
             EXPECT_GT(p.count(std::string("tune open midi\\") + tune), 0) << tune;
+        virtualMs += run.now();
         run.quit();
     }
 
@@ -264,5 +269,9 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         EXPECT_EQ(dir.read("stick/Captive" + n + ".png"), dir.read("graphic/omake/Captive" + n + ".dsz")) << n;
     }
     EXPECT_EQ(p.count("write D_System."), 0);
+    virtualMs += run.now();
     run.quit();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("playthrough: %.0f s of virtual time in %.1f s (%.0fx faster than real time)\n", virtualMs / 1000.0, wall,
+                virtualMs / 1000.0 / wall);
 }
