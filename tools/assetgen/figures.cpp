@@ -64,6 +64,20 @@ void drawPerson(Canvas& c, const Person& p) {
         for (auto& [dx, dy] : pts) line.push_back(P(dx, dy));
         return strokePolys(line, w * u);
     };
+    // the head keeps its proportions whatever the build, scaled about its centre
+    const float hs = p.headScale;
+    auto PH = [&](float dx, float dy) {
+        return Pt{p.x + dx * hs * u * side, p.footY - (7.45f + (dy - 7.45f) * hs) * u};
+    };
+    auto polyH = [&](std::initializer_list<std::pair<float, float>> pts) {
+        Poly q;
+        for (auto& [dx, dy] : pts) q.push_back(PH(dx, dy));
+        return q;
+    };
+    auto ellH = [&](float dx, float dy, float rx, float ry) {
+        Pt c0 = PH(dx, dy);
+        return ellipsePoly(c0.x, c0.y, rx * hs * u, ry * hs * u, 48);
+    };
     auto paintPart = [&](const std::vector<Poly>& polys, const Col& col) {
         L.shape(polys, lit(col, p.x, u * 1.2f, p.lightX * side * side, p.ambient));
     };
@@ -129,8 +143,8 @@ void drawPerson(Canvas& c, const Person& p) {
     }
 
     if (p.robe) {  // the coat's two front panels, open over the suit
-        part(poly({{-sh - 0.05f, 6.45f}, {-0.3f, 6.45f}, {-0.42f, 0.35f}, {-1.3f, 0.35f}}), p.robeCol);
-        part(poly({{sh + 0.05f, 6.45f}, {0.3f, 6.45f}, {0.42f, 0.35f}, {1.3f, 0.35f}}), p.robeCol);
+        part(poly({{-sh - 0.08f, 6.2f}, {-0.32f, 6.55f}, {-0.3f, 6.45f}, {-0.42f, 0.35f}, {-1.3f, 0.35f}, {-sh - 0.12f, 5.6f}}), p.robeCol);
+        part(poly({{sh + 0.08f, 6.2f}, {0.32f, 6.55f}, {0.3f, 6.45f}, {0.42f, 0.35f}, {1.3f, 0.35f}, {sh + 0.12f, 5.6f}}), p.robeCol);
         part(poly({{-0.36f, 4.0f}, {-0.3f, 4.0f}, {-0.42f, 0.35f}, {-0.5f, 0.35f}}), p.trim);
         part(poly({{0.36f, 4.0f}, {0.3f, 4.0f}, {0.42f, 0.35f}, {0.5f, 0.35f}}), p.trim);
         part(poly({{-1.3f, 0.35f}, {-0.42f, 0.35f}, {-0.42f, 0.48f}, {-1.28f, 0.48f}}), p.trim);
@@ -140,7 +154,7 @@ void drawPerson(Canvas& c, const Person& p) {
     // torso
     float waist = 0.5f;
     Col top = p.outfit == Outfit::Sport ? p.cloth : p.cloth;
-    part(poly({{-sh, 6.45f}, {sh, 6.45f}, {waist + 0.1f, 4.7f}, {-waist - 0.1f, 4.7f}}), top);
+    part(poly({{-sh, 6.25f}, {-0.35f, 6.55f}, {0.35f, 6.55f}, {sh, 6.25f}, {waist + 0.1f, 4.7f}, {-waist - 0.1f, 4.7f}}), top);
     if (p.outfit == Outfit::Tunic || p.outfit == Outfit::Rags)
         part(poly({{-waist - 0.1f, 4.75f}, {waist + 0.1f, 4.75f}, {0.85f, 3.3f}, {-0.85f, 3.3f}}), top);
     if (p.outfit == Outfit::Rags) {
@@ -201,40 +215,40 @@ void drawPerson(Canvas& c, const Person& p) {
     }
 
     // neck and head
-    part(poly({{-0.15f, 6.95f}, {0.15f, 6.95f}, {0.17f, 6.4f}, {-0.17f, 6.4f}}), p.skin * 0.85f);
-    part(ell(0.0f, 7.45f, 0.42f, 0.52f), p.skin);
+    part(polyH({{-0.15f, 6.95f}, {0.15f, 6.95f}, {0.17f, 6.4f}, {-0.17f, 6.4f}}), p.skin * 0.85f);
+    part(ellH(0.0f, 7.45f, 0.42f, 0.52f), p.skin);
     if (p.hair == Hair::Grey) {  // a short grey beard
-        part(poly({{-0.4f, 7.35f}, {0.4f, 7.35f}, {0.3f, 7.0f}, {0.0f, 6.82f}, {-0.3f, 7.0f}}), p.hairCol);
+        part(polyH({{-0.4f, 7.35f}, {0.4f, 7.35f}, {0.3f, 7.0f}, {0.0f, 6.82f}, {-0.3f, 7.0f}}), p.hairCol);
     }
     switch (p.hair) {
         case Hair::Long:
         case Hair::Ponytail:
         case Hair::Bun:
-            part(poly({{-0.48f, 7.2f}, {-0.46f, 7.75f}, {-0.2f, 8.0f}, {0.2f, 8.02f}, {0.47f, 7.8f}, {0.48f, 7.3f}, {0.3f, 7.68f}, {-0.1f, 7.6f}, {-0.3f, 7.7f}}), p.hairCol);
-            if (p.hair == Hair::Bun) part(ell(-0.1f, 8.12f, 0.24f, 0.2f), p.hairCol);
+            part(polyH({{-0.48f, 7.2f}, {-0.46f, 7.75f}, {-0.2f, 8.0f}, {0.2f, 8.02f}, {0.47f, 7.8f}, {0.48f, 7.3f}, {0.3f, 7.68f}, {-0.1f, 7.6f}, {-0.3f, 7.7f}}), p.hairCol);
+            if (p.hair == Hair::Bun) part(ellH(-0.1f, 8.12f, 0.24f, 0.2f), p.hairCol);
             break;
         case Hair::Short:
         case Hair::Grey:
-            part(poly({{-0.46f, 7.35f}, {-0.45f, 7.8f}, {-0.2f, 8.0f}, {0.2f, 8.0f}, {0.45f, 7.8f}, {0.46f, 7.4f}, {0.35f, 7.65f}, {-0.3f, 7.7f}}), p.hairCol);
+            part(polyH({{-0.46f, 7.35f}, {-0.45f, 7.8f}, {-0.2f, 8.0f}, {0.2f, 8.0f}, {0.45f, 7.8f}, {0.46f, 7.4f}, {0.35f, 7.65f}, {-0.3f, 7.7f}}), p.hairCol);
             break;
         case Hair::Bald: break;
     }
     if (p.catEars) {
-        part(poly({{-0.42f, 7.8f}, {-0.45f, 8.35f}, {-0.12f, 8.0f}}), p.hairCol);
-        part(poly({{0.42f, 7.8f}, {0.45f, 8.35f}, {0.12f, 8.0f}}), p.hairCol);
+        part(polyH({{-0.42f, 7.8f}, {-0.45f, 8.35f}, {-0.12f, 8.0f}}), p.hairCol);
+        part(polyH({{0.42f, 7.8f}, {0.45f, 8.35f}, {0.12f, 8.0f}}), p.hairCol);
     }
-    if (p.headband) part(poly({{-0.44f, 7.82f}, {0.44f, 7.82f}, {0.4f, 7.95f}, {-0.4f, 7.95f}}), p.cloth2);
+    if (p.headband) part(polyH({{-0.44f, 7.82f}, {0.44f, 7.82f}, {0.4f, 7.95f}, {-0.4f, 7.95f}}), p.cloth2);
     if (p.face) {
         float fo = 0.06f * (p.lightX >= 0 ? 1 : -1) * 0;
-        L.shape(ell(-0.16f + fo, 7.42f, 0.055f, 0.075f), rgb(40, 28, 25));
-        L.shape(ell(0.16f + fo, 7.42f, 0.055f, 0.075f), rgb(40, 28, 25));
-        L.shape(ell(fo, 7.16f, 0.09f, 0.025f), p.skin * 0.6f);
-        L.shape(ell(-0.24f, 7.25f, 0.08f, 0.04f), rgb(240, 130, 130), 0.35f);
-        L.shape(ell(0.24f, 7.25f, 0.08f, 0.04f), rgb(240, 130, 130), 0.35f);
+        L.shape(ellH(-0.16f + fo, 7.42f, 0.055f, 0.075f), rgb(40, 28, 25));
+        L.shape(ellH(0.16f + fo, 7.42f, 0.055f, 0.075f), rgb(40, 28, 25));
+        L.shape(ellH(fo, 7.16f, 0.09f, 0.025f), p.skin * 0.6f);
+        L.shape(ellH(-0.24f, 7.25f, 0.08f, 0.04f), rgb(240, 130, 130), 0.35f);
+        L.shape(ellH(0.24f, 7.25f, 0.08f, 0.04f), rgb(240, 130, 130), 0.35f);
     }
     if (p.robe) {  // the coat's collar over the shoulders
-        part(poly({{-sh - 0.05f, 6.5f}, {-0.18f, 6.62f}, {-0.3f, 5.6f}, {-0.6f, 6.3f}}), p.robeCol * 1.1f);
-        part(poly({{sh + 0.05f, 6.5f}, {0.18f, 6.62f}, {0.3f, 5.6f}, {0.6f, 6.3f}}), p.robeCol * 1.1f);
+        part(poly({{-sh + 0.1f, 6.3f}, {-0.2f, 6.75f}, {-0.12f, 6.5f}, {-0.3f, 5.6f}, {-0.6f, 6.1f}}), p.robeCol * 1.15f);
+        part(poly({{sh - 0.1f, 6.3f}, {0.2f, 6.75f}, {0.12f, 6.5f}, {0.3f, 5.6f}, {0.6f, 6.1f}}), p.robeCol * 1.15f);
     }
     rimLight(L, p.lightX, p.rim, p.rimStrength);
     c.draw(L, 0, 0);

@@ -27,6 +27,7 @@ struct Person {
     bool headband = false;
     bool facingLeft = false;
     float breadth = 1.f;  // horizontal build
+    float headScale = 1.f;
     bool robe = false;  // a long open coat over the clothes
     Col robeCol = rgb(70, 20, 30);
     Col trim = rgb(200, 160, 70);

@@ -353,9 +353,9 @@ Canvas keyHelp(const Paths& p, bool submenu) {
         for (const char32_t* k : {U"↑", U"↓", U"←", U"→"}) x = keyCap(c, f, x, cy, k) + 3;
         text(U"選ぶ");
     }
-    x = keyCap(c, f, x, cy, U"Enter");
+    x = keyCap(c, f, x, cy, U"リターン");
     text(U"決定");
-    x = keyCap(c, f, x, cy, U"Shift");
+    x = keyCap(c, f, x, cy, U"シフト");
     text(submenu ? U"メインメニューへ" : U"メニューへ戻る");
     return c;
 }
@@ -404,7 +404,7 @@ Person director(float x, float footY, float height) {
     d.cloth = rgb(40, 44, 62), d.cloth2 = rgb(235, 235, 240), d.hairCol = rgb(200, 200, 205);
     d.skin = rgb(235, 200, 170), d.robe = true, d.robeCol = rgb(90, 22, 36), d.trim = rgb(210, 170, 80);
     d.lightX = 0.5f, d.ambient = 0.6f, d.rim = rgb(255, 210, 150), d.rimStrength = 0.5f;
-    d.breadth = 1.2f;  // a broad, imposing figure
+    d.breadth = 1.15f, d.headScale = 1.22f;  // a broad, imposing figure
     return d;
 }
 
@@ -430,7 +430,7 @@ void makeInterface(const Paths& paths) {
 void makePortraits(const Paths& paths) {
     // the director, 360 x 500, standing on the bottom edge
     Canvas fig(360, 500);
-    drawPerson(fig, director(180, 500, 492));
+    drawPerson(fig, director(180, 500, 462));
     portraitPair(fig, paths.game + "/charact/Gabe_1.dsg", paths.game + "/charact/Gabe_1m.dsg");
 }
 
