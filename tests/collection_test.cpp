@@ -263,6 +263,22 @@ TEST(Collection, ShiftGoesBackToTheMainMenuThroughTheCloseEffect) {
     EXPECT_EQ(g.menuCursor, 0);
 }
 
+// A cell made available without a scene of this volume (item 4) must not
+// leave the game with nothing to run: it plays the coming-soon scene.
+TEST(Collection, AvailableCellWithoutASceneShowsComingSoon) {
+    CollectionRig rig;
+    Game& g = rig.g();
+    g.comingSoonFlags[1][0][0][0] = 0;
+    rig.openCollection(0);
+    EXPECT_EQ(g.Thumbnail[3].pixel(90, 60), digitColour(3));  // " 4"
+    rig.moveTo(1, 0);
+    const size_t m = rig.mark();
+    rig.run->tap(kEnter);
+    ASSERT_TRUE(rig.until([&] { return rig.startsSince(m).size() >= 3; }));
+    EXPECT_EQ(rig.startsSince(m), (std::vector<std::string>{"switch 6", "switch 7", "scene 5"}));
+    EXPECT_EQ(g.tickMode, 4);
+}
+
 TEST(Collection, ComingBackFromASceneStartsOnTheFirstCell) {
     CollectionRig rig;
     Game& g = rig.g();
