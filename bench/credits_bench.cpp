@@ -1,8 +1,15 @@
 // One scroll tick of the staff roll: seven whole-screen copies and an
-// invert (goal: under 1.5 ms), on a small game folder made here.
+// invert (goal: under 1.5 ms), on a small game folder made here. The
+// counter x_memcpy is the median tick over the median memcpy of one
+// 785 x 576 block on the same machine, a figure that a busy machine
+// changes less than the time itself.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,6 +52,27 @@ struct BenchGame {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double medianOf(std::vector<double>& t) {
+    std::nth_element(t.begin(), t.begin() + long(t.size() / 2), t.end());
+    return t[t.size() / 2];
+}
+
+double memcpyNs() {
+    constexpr size_t kBytes = size_t(785) * 576 * 4;
+    std::vector<uint32_t> a(kBytes / 4, 1), b(kBytes / 4, 2);
+    std::vector<double> t;
+    for (int i = 0; i < 301; ++i) {
+        const auto t0 = Clock::now();
+        std::memcpy(b.data(), a.data(), kBytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    }
+    return medianOf(t);
+}
+
 void BM_credits_scroll_tick(benchmark::State& st) {
     BenchGame folder;
     vm::HeadlessRun run(folder.dir);
@@ -55,6 +83,7 @@ void BM_credits_scroll_tick(benchmark::State& st) {
     g.grpl("graphic\\background\\Station.dsj");
     g.creditLines.fill(U"ABCDEFGHIJKLMNOP");
     g.スタッフ表示初期();
+    std::vector<double> t;
     for (auto _ : st) {
         if (g.scrollStep == 32) {  // a row is due: draw it outside the measurement
             st.PauseTiming();
@@ -62,10 +91,14 @@ void BM_credits_scroll_tick(benchmark::State& st) {
             g.スタッフ表示中();
             st.ResumeTiming();
         }
+        const auto t0 = Clock::now();
         g.スタッフ表示中();
         benchmark::ClobberMemory();
+        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
     }
-    st.SetLabel("785 x 576 block");
+    const double tick = medianOf(t);
+    st.counters["median_ms"] = tick / 1e6;
+    st.counters["x_memcpy"] = tick / memcpyNs();
 }
 
 }  // namespace
