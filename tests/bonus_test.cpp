@@ -267,6 +267,8 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
         }
     }
 
+    for (int n = 1; n <= 18; ++n) EXPECT_FALSE(r.dir.exists(pictureName(n))) << "in the game folder: " << n;
+
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     EXPECT_EQ(r.since(0, "message 0 45").size(), 1u);
     const size_t m = r.mark();
