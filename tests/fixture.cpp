@@ -80,11 +80,16 @@ void TempGameDir::writeTune(const std::string& rel, int millis) const {
     // 480 ticks a quarter at 500000 us a quarter: 0.96 ticks a millisecond.
     const uint32_t ticks = uint32_t(millis) * 480u / 500u;
     std::string track;
-    putVarLen(track, 0); track += "\xFF\x51\x03\x07\xA1\x20";            // tempo 500000
-    putVarLen(track, 0); track += "\xC0\x00";                            // piano
-    putVarLen(track, 0); track += "\x90\x3C\x64";                        // note on
-    putVarLen(track, ticks); track += "\x80\x3C\x40";                    // note off
-    putVarLen(track, 0); track += "\xFF\x2F\x00";                        // end of track
+    // Event bytes hold zeros, so each is appended with its length.
+    auto event = [&](uint32_t delta, std::initializer_list<uint8_t> bytes) {
+        putVarLen(track, delta);
+        for (uint8_t b : bytes) track.push_back(char(b));
+    };
+    event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // tempo 500000
+    event(0, {0xC0, 0x00});                          // piano
+    event(0, {0x90, 0x3C, 0x64});                    // note on
+    event(ticks, {0x80, 0x3C, 0x40});                // note off
+    event(0, {0xFF, 0x2F, 0x00});                    // end of track
     std::string smf = "MThd";
     put32be(smf, 6);
     smf += std::string("\x00\x00\x00\x01\x01\xE0", 6);                  // format 0, 1 track, 480

@@ -24,3 +24,14 @@ TEST(Fixture, MissingStartupPictureIsFatalAndNamesTheFile) {
         EXPECT_NE(std::string(e.what()).find("charact\\menu.dsg"), std::string::npos) << e.what();
     }
 }
+
+#include "platform/smf_length.h"
+
+TEST(Fixture, StandInTunesAreWholeMidiFilesOfTheirLength) {
+    vmtest::TempGameDir dir;
+    dir.writeTune("midi/t.dsm", 2500);
+    const std::string bytes = dir.read("midi/t.dsm");
+    auto len = vm::smfLengthSeconds(vm::Bytes(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(len);
+    EXPECT_NEAR(*len, 2.5, 0.01);
+}
