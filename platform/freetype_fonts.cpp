@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -83,8 +84,14 @@ public:
             std::fprintf(stderr, "valmerio: FreeType could not start; characters of the system fonts show as boxes\n");
             return;
         }
-        if (!FcInit())
+        if (!FcInit()) {
             std::fprintf(stderr, "valmerio: fontconfig could not start; looking for the fonts anyway\n");
+        } else {
+            // Hand fontconfig's tables back at exit (its configuration reader
+            // otherwise leaves some behind, which leak checkers report).
+            static const bool finiAtExit = std::atexit(FcFini) == 0;
+            (void)finiAtExit;
+        }
         for (int f = 0; f < 2; ++f) open(f);
         if (!faces_[0].face && !faces_[1].face)
             std::fprintf(stderr, "valmerio: no Japanese system font; characters of the system fonts show as boxes\n");

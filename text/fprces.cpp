@@ -56,7 +56,8 @@ void Game::Fprces(int x, int y, const std::u32string& text, int slot) {
             blt(target, x, y, kCell, kCell, FTS, sx, sy, Rop::SrcCopy);
         } else {
             fontst.clear();
-            svc.fonts.render(ch == U'＠' ? quoteMark : ch, fontst.font, fontst.row(0));
+            if (fontst.width() == kCell && fontst.height() == kCell)  // the rasterizer fills exactly one cell
+                svc.fonts.render(ch == U'＠' ? quoteMark : ch, fontst.font, fontst.row(0));
             blt(target, x, y, kCell, kCell, fontst, 0, 0, Rop::SrcCopy);
         }
         // The tint: white turns into the colour, black stays black.
