@@ -135,34 +135,37 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
     };
     auto enter = [&] { sh(env + "xdotool keydown Return; sleep 0.12; " + env + "xdotool keyup Return"); };
 
-    // Generous waits: each moment is a wait for a key, so the picture holds.
-    const int settle[] = {2500, 1500, 9000, 3000, 0};
+    // Each moment is a wait for a key, so the picture holds there: wait for
+    // the trace to say the game is waiting, then capture until the window
+    // has presented that frame (a loaded machine may present a little late).
     const char* names[] = {"settings_speed", "settings_font", "title", "greeting", "main_menu"};
+    const char* markers[] = {"select screen 12", "select screen 23", "step 2 4", "step 3 4", "select screen 3"};
     vm::SdlPictureDecoder png;
+    const std::string shots = std::string(VALMERIO_GAME_DIR) + "/../window_pixels";
+    fs::create_directories(shots);
     for (size_t i = 0; i < expected.size(); ++i) {
-        if (i == 4) {  // read the greeting through, watching the trace for the main menu
-            for (int k = 0; k < 60 && !traceHas("select screen 3"); ++k) {
-                enter();
-                for (int t = 0; t < 8 && !traceHas("select screen 3"); ++t) sleepMs(50);
-            }
-            ASSERT_TRUE(traceHas("select screen 3"));
-            sleepMs(1000);
-        }
-        sleepMs(settle[i]);
         const char* name = names[i];
-        const std::string shots = std::string(VALMERIO_GAME_DIR) + "/../window_pixels";
-        fs::create_directories(shots);
+        if (i == 4) {  // read the greeting through, watching the trace for the main menu
+            for (int k = 0; k < 60 && !traceHas(markers[i]); ++k) {
+                enter();
+                for (int t = 0; t < 8 && !traceHas(markers[i]); ++t) sleepMs(50);
+            }
+        }
+        for (int t = 0; t < 600 && !traceHas(markers[i]); ++t) sleepMs(50);
+        ASSERT_TRUE(traceHas(markers[i])) << "the game never reached " << name;
         const std::string file = shots + "/real_" + name + ".png";
-        sh(env + "import -window root -crop 731x544+0+0 +repage " + file + " 2>/dev/null");
-        std::ifstream in(file, std::ios::binary);
-        vm::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-        auto img = png.decode(bytes, nullptr);
-        ASSERT_TRUE(img) << "no capture of " << name;
-        ASSERT_EQ(img->width, 731);
-        ASSERT_EQ(img->height, 544);
-        size_t differ = 0;
-        for (size_t k = 0; k < img->pixels.size(); ++k) differ += img->pixels[k] != expected[i].pixels[k];
-        EXPECT_EQ(differ, 0u) << name << ": " << differ << " pixels differ";
+        size_t differ = ~size_t(0);
+        for (int attempt = 0; attempt < 40 && differ != 0; ++attempt) {
+            sleepMs(250);
+            sh(env + "import -window root -crop 731x544+0+0 +repage " + file + " 2>/dev/null");
+            std::ifstream in(file, std::ios::binary);
+            vm::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+            auto img = png.decode(bytes, nullptr);
+            if (!img || img->width != 731 || img->height != 544) continue;
+            differ = 0;
+            for (size_t k = 0; k < img->pixels.size(); ++k) differ += img->pixels[k] != expected[i].pixels[k];
+        }
+        EXPECT_EQ(differ, 0u) << name << ": " << differ << " pixels differ (capture in " << file << ")";
         if (i < 4) enter();
     }
     kill(game, SIGTERM);
