@@ -30,9 +30,11 @@ constexpr int kRate = 44100;
 constexpr int kChunkFrames = 1024;  // about 23 ms a mixer callback
 constexpr int kWaveChannel = 0;
 // FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
-// normalised wave sound; at 0.5 a busy tune sits a little under the effects
-// and rarely clips.
-constexpr float kSynthGain = 0.5f;
+// normalised wave sound. At 0.4 the game's tunes play at about -29 to -20
+// dBFS RMS (the fanfares near -16, peaking at -3), under the wave sounds'
+// -22 to -7 dBFS RMS with peaks near -2: even the soft cues (a lock,
+// footsteps) stand out over the music.
+constexpr float kSynthGain = 0.4f;
 
 struct Soundfont {
     const char* path;
@@ -100,8 +102,8 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
             if (playing && e.tuneStartFrame.load(std::memory_order_relaxed) < 0)
                 e.tuneStartFrame.store(int64_t(at), std::memory_order_relaxed);
             fluid_synth_write_s16(e.synth, frames, stream, 0, 2, stream, 1, 2);
-            // The player's own status lags the end by seconds (it waits for
-            // the last voices to die away); the end of a tune is its last tick.
+            // The player's own status lags the end by about three seconds
+            // (FluidSynth 2.3); the end of a tune is its last tick.
             if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
                 const int total = fluid_player_get_total_ticks(e.player);
                 if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
