@@ -20,23 +20,6 @@ namespace {
 constexpr int kRowTicks = 33;  // one tick to draw a row, 32 to raise it
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
-// The stand-in tunes may lack the length byte of their end-of-track event
-// (a string literal cut at its NUL); such a tune is repaired here so that
-// the music device takes it. A complete tune is left alone.
-void repairTunes(const TempGameDir& dir) {
-    for (const auto& e : fs::directory_iterator(dir.file("midi"))) {
-        const std::string rel = "midi/" + e.path().filename().string();
-        std::string b = dir.read(rel);
-        if (b.size() < 22 || b.compare(b.size() - 2, 2, "\xFF\x2F") != 0) continue;
-        b.push_back('\0');
-        uint32_t len = 0;
-        for (int i = 18; i < 22; ++i) len = len << 8 | uint8_t(b[size_t(i)]);
-        ++len;
-        for (int i = 21; i >= 18; --i, len >>= 8) b[size_t(i)] = char(len & 0xFF);
-        dir.write(rel, b);
-    }
-}
-
 struct CreditsRig {
     TempGameDir dir{true, ""};
     std::unique_ptr<HeadlessRun> run;
@@ -45,7 +28,6 @@ struct CreditsRig {
     explicit CreditsRig(const std::string& gameDir = "") {
         if (gameDir.empty()) {
             dir.writeAllAssets();
-            repairTunes(dir);
             // The stand-in font is white all over: every glyph is a white square.
             dir.write("font/word_t", "1,16\r\n" + *sjisEncode(U"★StafABC") + "\r\n");
         }
