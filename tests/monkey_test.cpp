@@ -39,6 +39,7 @@ void monkey(uint32_t seed, bool withSettings) {
     dir.writeAllAssets(3000);
     if (withSettings) dir.write("D_System", std::string(" !\r\n  \r\n  \r\n"));  // class 1, nothing seen yet
     vm::HeadlessRun run(dir.path());
+    run.keepTraceInMemory = false;
     vm::Game& g = run.game();
     run.start();
     std::mt19937 rng(seed);
@@ -83,6 +84,9 @@ void monkey(uint32_t seed, bool withSettings) {
         if (!rssQuarter && run.now() > end / 4) rssQuarter = rssKiB();
     }
     run.quit();
+#if defined(__SANITIZE_ADDRESS__)
+    rssQuarter = 0;  // the sanitizer keeps freed memory in quarantine: resident size says nothing here
+#endif
     if (rssQuarter) {
         EXPECT_LT(rssKiB() - rssQuarter, 16 * 1024) << "memory grew during the run";
     }

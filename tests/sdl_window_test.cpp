@@ -91,7 +91,11 @@ protected:
     std::string x(const std::string& cmd) { return run("DISPLAY=" + display_ + " " + cmd + " 2>/dev/null"); }
     pid_t startGame(const std::string& gameDir, const std::string& errFile) {
         return spawn({VALMERIO_EXE, "--game-dir", gameDir},
-                     {"DISPLAY=" + display_, "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + gameDir}, errFile);
+                     {"DISPLAY=" + display_, "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + gameDir,
+                      // The X and GL libraries keep a few bytes to the end under the
+                      // sanitizers; the game's own leaks are checked by the in-process tests.
+                      "ASAN_OPTIONS=detect_leaks=0"},
+                     errFile);
     }
     std::string display_;
     pid_t xvfb_ = -1;

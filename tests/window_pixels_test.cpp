@@ -115,6 +115,7 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
     if (game == 0) {
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // as in the real-window test
         setenv("XDG_RUNTIME_DIR", realDir.path().c_str(), 1);
         setenv("VALMERIO_TRACE", "1", 1);
         if (!freopen(realDir.file("trace.txt").c_str(), "w", stderr)) _exit(126);

@@ -24,7 +24,7 @@ HeadlessRun::~HeadlessRun() = default;
 void HeadlessRun::trace(const std::string& line) {
     std::string l = std::to_string(now_) + " " + line;
     if (traceFile_.is_open()) traceFile_ << l << '\n' << std::flush;
-    trace_.push_back(std::move(l));
+    if (keepTraceInMemory) trace_.push_back(std::move(l));
 }
 
 bool HeadlessRun::traced(const std::string& needle) const {
@@ -157,6 +157,7 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
     std::stable_sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
 
     HeadlessRun run(gameDir, tracePath);
+    run.keepTraceInMemory = false;
     try {
         run.start();
         for (const Command& c : cmds) {

@@ -37,6 +37,9 @@ public:
 
     void trace(const std::string& line) override;
     const std::vector<std::string>& traceLines() const { return trace_; }
+    // Long runs (random play, scripts) keep the trace only in its file, so
+    // their memory stays flat.
+    bool keepTraceInMemory = true;
     bool traced(const std::string& needle) const;  // some line contains it
     int ticks() const { return totalTicks_; }
 
