@@ -195,25 +195,38 @@ std::vector<int> durations(const std::string& s) {  // sixteenths
     return d;
 }
 
-// A melody over the progression: bars in phrases of four; bars 1 and 3 of a
-// phrase share a contour, bar 4 is a cadence on a long chord tone.
+// A melody over the progression: bars in phrases of four with an arch
+// (up toward the middle, home at the end); bars 1 and 3 of a phrase share a
+// motif of steps and leaps, bar 2 answers it, bar 4 is a cadence on a long
+// chord tone, the tonic at the very end.
 std::vector<Note> melody(const Key& key, const std::vector<Chord>& prog, int barTicks, const std::string& rhythmA,
                          const std::string& rhythmB, const std::string& cadence, int centre, uint32_t seed, int vel) {
     Rng rng(seed);
     std::vector<Note> out;
     std::vector<int> rA = durations(rhythmA), rB = durations(rhythmB), rC = durations(cadence);
-    std::vector<int> contourA, contourB;
-    for (int i = 0; i < 12; ++i) contourA.push_back(rng.range(-2, 2));
-    for (int i = 0; i < 12; ++i) contourB.push_back(rng.range(-2, 2));
+    const int steps[] = {1, -1, 2, -2, 1, -1, 3, -3, 2, -1, 4, -2};
+    auto motif = [&] {
+        std::vector<int> m;
+        for (int i = 0; i < 12; ++i) m.push_back(steps[rng.range(0, 11)]);
+        return m;
+    };
+    std::vector<int> motifA = motif(), motifB = motif(), motifC = motif();
+    const int arch[2][4] = {{0, 2, 3, 1}, {2, 4, 2, 0}};
     int deg = centre;
     int64_t t = 0;
     for (size_t bar = 0; bar < prog.size(); ++bar) {
         const Chord& ch = prog[bar];
         int inPhrase = int(bar % 4);
+        int phrase = int((bar / 4) % 2);
         bool lastBar = bar + 1 == prog.size();
         const std::vector<int>& r = inPhrase == 3 ? rC : (inPhrase == 1 ? rB : rA);
-        const std::vector<int>& contour = (bar / 4) % 2 == 0 ? contourA : contourB;
+        const std::vector<int>& m = inPhrase == 1 ? motifB : (phrase == 0 ? motifA : motifC);
+        int target = centre + arch[phrase][inPhrase];
         int64_t pos = t;
+        int noteNo = 0;
+        size_t lastNote = 0;  // the cadence falls on the bar's last sounding note
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i] > 0) lastNote = i;
         for (size_t i = 0; i < r.size(); ++i) {
             int dur = r[i];
             if (dur < 0) {  // a rest
@@ -221,28 +234,29 @@ std::vector<Note> melody(const Key& key, const std::vector<Chord>& prog, int bar
                 continue;
             }
             bool strong = (pos - t) % (barTicks / 2) == 0;
-            if (i == 0) {
-                // nearest chord tone to where the line is, pulled toward the centre
+            bool cadenceNote = inPhrase == 3 && i == lastNote;
+            if (noteNo == 0) {
+                // the chord tone nearest the line, drawn toward the phrase's arch
                 int best = deg, bestCost = 1000;
-                for (int d = deg - 4; d <= deg + 4; ++d)
-                    if (ch.isChordTone(d)) {
-                        int cost = std::abs(d - deg) * 2 + std::abs(d - centre);
+                for (int d = deg - 5; d <= deg + 5; ++d)
+                    if (ch.isChordTone(d) && d != deg) {
+                        int cost = std::abs(d - deg) * 2 + std::abs(d - target) * 3;
                         if (cost < bestCost) best = d, bestCost = cost;
                     }
                 deg = best;
             } else {
-                deg += contour[(i + size_t(inPhrase == 2 ? 0 : 0)) % contour.size()];
-                if (deg > centre + 6) deg -= 2;
-                if (deg < centre - 5) deg += 2;
-                if (strong || dur >= 4) {
-                    int dir = deg > centre ? -1 : 1;
+                int step = m[size_t(noteNo) % m.size()];
+                if (deg + step > centre + 7 || deg + step < centre - 5) step = -step;
+                deg += step;
+                if (strong || dur >= 6) {
+                    int dir = step >= 0 ? 1 : -1;
                     while (!ch.isChordTone(deg)) deg += dir;
                 }
             }
-            if (inPhrase == 3 && i + 1 == r.size()) {  // cadence note: a chord tone, the tonic at the end
+            if (cadenceNote) {
                 if (lastBar) {
-                    deg = (deg / 7) * 7;
-                    if (std::abs(deg - centre) > 4) deg += deg > centre ? -7 : 7;
+                    int tonic = centre - ((centre % 7) + 7) % 7;
+                    deg = std::abs(tonic - deg) <= std::abs(tonic + 7 - deg) ? tonic : tonic + 7;
                 }
                 while (!ch.isChordTone(deg)) --deg;
             }
@@ -251,6 +265,7 @@ std::vector<Note> melody(const Key& key, const std::vector<Chord>& prog, int bar
             int v = vel + (strong ? 8 : 0) + rng.range(-4, 4);
             out.push_back({pos, int64_t(dur) * kQ / 4 - 12, p, v});
             pos += int64_t(dur) * kQ / 4;
+            ++noteNo;
         }
         t += barTicks;
     }
