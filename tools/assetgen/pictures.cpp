@@ -209,7 +209,7 @@ Canvas library() {
 }
 
 // ---- the night station behind the credits ----
-Canvas station() {
+Canvas station(const Paths& paths) {
     Canvas c(W, H);
     c.fill(vgrad({{0, rgb(6, 8, 26)}, {0.5f, rgb(24, 30, 70)}, {0.62f, rgb(60, 50, 90)}, {1, rgb(10, 10, 20)}}));
     stars(c, 200, 320, 91, 1.0f);
@@ -244,8 +244,17 @@ Canvas station() {
     c.shape(rectPoly(430, 370, 8, 30), rgb(50, 40, 40));
     c.shape(rectPoly(542, 370, 8, 30), rgb(50, 40, 40));
     c.shape(rectPoly(420, 336, 140, 8), rgb(110, 70, 40));
-    c.shape(roundRectPoly(150, 220, 150, 44, 6), rgb(230, 230, 235));
-    c.shape(roundRectPoly(156, 226, 138, 32, 4), rgb(30, 80, 140));
+    c.shape(rectPoly(170, 176, 4, 36), rgb(50, 50, 60));
+    c.shape(rectPoly(276, 176, 4, 36), rgb(50, 50, 60));
+    c.shape(roundRectPoly(126, 212, 198, 68, 6), rgb(230, 230, 235));
+    c.shape(roundRectPoly(132, 218, 186, 38, 4), rgb(30, 80, 140));
+    Font f(paths.jpFontBold);
+    TextStyle st;
+    st.px = 20, st.fill = rgb(245, 245, 250), st.spacing = 2;
+    drawText(c, f, U"ヴァルメリオ駅", 225, 245, st, Align::Centre);
+    TextStyle small;
+    small.px = 11, small.fill = rgb(40, 50, 70), small.spacing = 2;
+    drawText(c, f, U"VALMERIO STATION", 225, 273, small, Align::Centre);
     c.vignette(0.45f);
     return c;
 }
@@ -453,7 +462,7 @@ void makeBackgrounds(const Paths& paths) {
         [&] { save(office(), d + "Office.dsg", false); },
         [&] { save(menuHall(), d + "menu.dsj", true); },
         [&] { save(library(), d + "Library.dsj", true); },
-        [&] { save(station(), d + "Station.dsj", true); },
+        [&] { save(station(paths), d + "Station.dsj", true); },
     });
 }
 
