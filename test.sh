@@ -5,4 +5,6 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
+# Short fuzzing runs of the file readers (bench/fuzz.sh runs them longer).
+bench/fuzz.sh 5
 cd build && ctest -j"$(nproc)" --output-on-failure
