@@ -131,3 +131,18 @@ TEST_F(RealWindow, OpensTakesAKeyAndClosesCleanly) {
     EXPECT_EQ(waitExit(game, 5000), 0);
     EXPECT_NE(slurp(err).find("shutdown"), std::string::npos) << slurp(err);
 }
+
+TEST_F(RealWindow, ACrashedInstanceDoesNotBlockTheNextStart) {
+    vmtest::TempGameDir dir;
+    pid_t first = startGame(dir.path(), dir.file("e1.txt"));
+    ASSERT_TRUE(waitFor([&] { return !x("xdotool search --onlyvisible --classname valmerio").empty(); }, 10000));
+    kill(first, SIGKILL);  // no shutdown at all: the kernel drops its lock
+    waitExit(first, 5000);
+    pid_t second = startGame(dir.path(), dir.file("e2.txt"));
+    // The second one starts its game for real (its trace), and shows its window.
+    EXPECT_TRUE(waitFor([&] { return slurp(dir.file("e2.txt")).find("startup settings") != std::string::npos; }, 10000))
+        << slurp(dir.file("e2.txt"));
+    EXPECT_TRUE(waitFor([&] { return !x("xdotool search --onlyvisible --classname valmerio").empty(); }, 10000));
+    kill(second, SIGTERM);
+    EXPECT_EQ(waitExit(second, 5000), 0);
+}
