@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -26,8 +27,11 @@ namespace vm {
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kChunkFrames = 1024;  // about 23 ms a mixer callback
+// 22050 Hz: the rate of the game's wave sounds, and enough for the General
+// MIDI samples; the synthesizer costs half of what it does at 44100 Hz, which
+// keeps the game within a few percent of one core while a tune plays.
+constexpr int kRate = 22050;
+constexpr int kChunkFrames = 512;  // about 23 ms a mixer callback
 constexpr int kWaveChannel = 0;
 // FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
 // normalised wave sound. At 0.4 the game's tunes play at about -29 to -20
@@ -35,6 +39,7 @@ constexpr int kWaveChannel = 0;
 // -22 to -7 dBFS RMS with peaks near -2: even the soft cues (a lock,
 // footsteps) stand out over the music.
 constexpr float kSynthGain = 0.4f;
+constexpr uint64_t kTailSeconds = 4;  // longer than any reverb or chorus tail
 
 struct Soundfont {
     const char* path;
@@ -58,6 +63,7 @@ struct Engine {
     std::atomic<bool> playing{false};
     std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
     std::atomic<uint64_t> framesMixed{0};
+    uint64_t quietFrames = 0;        // audio thread: frames since the synth last had a voice
     std::atomic<int64_t> tuneStartFrame{-1};
     std::atomic<int64_t> tuneEndFrame{-1};
     std::string soundfont;
@@ -101,7 +107,14 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
             const bool playing = e.playing.load(std::memory_order_relaxed);
             if (playing && e.tuneStartFrame.load(std::memory_order_relaxed) < 0)
                 e.tuneStartFrame.store(int64_t(at), std::memory_order_relaxed);
-            fluid_synth_write_s16(e.synth, frames, stream, 0, 2, stream, 1, 2);
+            // Between tunes the synthesizer would go on computing its reverb and
+            // chorus over silence; once their tails have died away it is left idle.
+            if (playing || fluid_synth_get_active_voice_count(e.synth) > 0) e.quietFrames = 0;
+            else e.quietFrames += uint64_t(frames);
+            if (e.quietFrames < uint64_t(e.rate) * kTailSeconds)
+                fluid_synth_write_s16(e.synth, frames, stream, 0, 2, stream, 1, 2);
+            else
+                std::memset(stream, 0, size_t(len));
             // The player's own status lags the end by about three seconds
             // (FluidSynth 2.3); the end of a tune is its last tick.
             if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
@@ -226,6 +239,9 @@ bool startSynth(Engine& e) {
             fluid_settings_setnum(e.settings, "synth.sample-rate", double(e.rate));
             fluid_settings_setstr(e.settings, "player.timing-source", "sample");
             fluid_settings_setnum(e.settings, "synth.gain", double(kSynthGain));
+            // The chorus costs a fifth of the synthesizer's time and the game's
+            // tunes do not need it; the reverb stays.
+            fluid_settings_setint(e.settings, "synth.chorus.active", 0);
         }
         if (!e.synth) e.synth = new_fluid_synth(e.settings);
         if (!e.synth) return false;
@@ -249,7 +265,7 @@ AudioDevices makeSdlAudio() {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", SDL_GetError());
         return silentDevices();
     }
-    // 44100 Hz signed 16-bit stereo exactly: SDL converts for the hardware,
+    // 22050 Hz signed 16-bit stereo exactly: SDL converts for the hardware,
     // so the music hook always writes this format.
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", Mix_GetError());
