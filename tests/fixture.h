@@ -37,5 +37,8 @@ private:
 
 // The built game folder, when the build made one with assets.
 std::string builtGameDir();
+// Copies the built game folder into `to`, without settings files (a first
+// start) and, unless asked, without the executable.
+void copyBuiltGame(const std::string& to, bool withExecutable = false);
 
 }  // namespace vmtest

@@ -17,30 +17,12 @@ namespace {
 
 constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13, kShift = 16;
 
-// The stand-in tunes may lack the length byte of their end-of-track event
-// (a string literal cut at its NUL); such a tune is repaired here so that
-// the music device takes it. A complete tune is left alone.
-void repairTunes(const TempGameDir& dir) {
-    for (const auto& e : std::filesystem::directory_iterator(dir.file("midi"))) {
-        const std::string rel = "midi/" + e.path().filename().string();
-        std::string b = dir.read(rel);
-        if (b.size() < 22 || b.compare(b.size() - 2, 2, "\xFF\x2F") != 0) continue;
-        b.push_back('\0');
-        uint32_t len = 0;
-        for (int i = 18; i < 22; ++i) len = len << 8 | uint8_t(b[size_t(i)]);
-        ++len;
-        for (int i = 21; i >= 18; --i, len >>= 8) b[size_t(i)] = char(len & 0xFF);
-        dir.write(rel, b);
-    }
-}
-
 // A whole game folder, started (the settings screen comes up on a first
 // run) and then stopped so that a test opens the screen it wants.
 // The stand-in game folder, made once: the menus only read it.
 std::shared_ptr<TempGameDir> makeGameDir(const std::function<void(const TempGameDir&)>& prepare) {
     auto dir = std::make_shared<TempGameDir>();
     dir->writeAllAssets();
-    repairTunes(*dir);
     if (prepare) prepare(*dir);
     return dir;
 }

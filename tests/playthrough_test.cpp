@@ -99,21 +99,12 @@ bool nonBlack(const vm::Frame& f) {
     return false;
 }
 
-void copyGameFolder(const std::string& to) {
-    for (const auto& e : fs::recursive_directory_iterator(vmtest::builtGameDir())) {
-        const auto rel = fs::relative(e.path(), vmtest::builtGameDir());
-        if (rel == "valmerio" || rel == "D_System" || rel == "fontcfg.txt") continue;
-        if (e.is_directory()) fs::create_directories(fs::path(to) / rel);
-        else fs::copy_file(e.path(), fs::path(to) / rel, fs::copy_options::overwrite_existing);
-    }
-}
-
 }  // namespace
 
 TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
     ASSERT_TRUE(fs::exists(vmtest::builtGameDir() + "/font/word_t")) << "the build made no game folder";
     vmtest::TempGameDir dir(false);
-    copyGameFolder(dir.path());
+    vmtest::copyBuiltGame(dir.path());
     const std::string bonusDir = dir.file("stick");
     fs::create_directories(bonusDir);
     const auto wallStart = std::chrono::steady_clock::now();

@@ -16,15 +16,6 @@ using namespace vm;
 
 namespace {
 
-void copyGameFolder(const std::string& to) {
-    for (const auto& e : fs::recursive_directory_iterator(vmtest::builtGameDir())) {
-        const auto rel = fs::relative(e.path(), vmtest::builtGameDir());
-        if (rel == "valmerio" || rel == "D_System" || rel == "fontcfg.txt") continue;
-        if (e.is_directory()) fs::create_directories(fs::path(to) / rel);
-        else fs::copy_file(e.path(), fs::path(to) / rel, fs::copy_options::overwrite_existing);
-    }
-}
-
 uint32_t at(const Frame& f, int x, int y) { return f.pixels[size_t(y * f.width + x)] & 0xFFFFFF; }
 
 struct ShotCase {
@@ -38,7 +29,7 @@ struct ShotCase {
 TEST(SceneShots, GreetingAndAPictureOfEachEpisodeWithTheirMessages) {
     if (!fs::exists(vmtest::builtGameDir() + "/font/word_t")) GTEST_SKIP() << "the build made no game folder";
     vmtest::TempGameDir dir(false);
-    copyGameFolder(dir.path());
+    vmtest::copyBuiltGame(dir.path());
     const char* shots = std::getenv("VALMERIO_SHOTS_DIR");
     const ShotCase cases[] = {{"greeting", 3, 4, "message 0 0"},
                               {"episode1", 7, 3, "message 1 0"},

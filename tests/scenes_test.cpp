@@ -18,28 +18,6 @@ namespace {
 
 constexpr int kEnter = 13;
 
-// A Standard MIDI file (format 0, 480 ticks a quarter at 120 bpm) with one
-// note lasting `millis`, complete with its end-of-track event.
-void writeTune(const TempGameDir& dir, const std::string& rel, int millis) {
-    auto varLen = [](std::string& s, uint32_t v) {
-        std::string b(1, char(v & 0x7F));
-        while (v >>= 7) b.insert(b.begin(), char(0x80 | (v & 0x7F)));
-        s += b;
-    };
-    std::string track;
-    varLen(track, 0);
-    track += std::string("\xFF\x51\x03\x07\xA1\x20", 6);  // tempo 500000
-    varLen(track, 0);
-    track += std::string("\x90\x3C\x64", 3);
-    varLen(track, uint32_t(uint64_t(millis) * 480 / 500));
-    track += std::string("\x80\x3C\x40", 3);
-    varLen(track, 0);
-    track += std::string("\xFF\x2F\x00", 3);
-    std::string smf("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk", 18);
-    for (int shift : {24, 16, 8, 0}) smf += char((track.size() >> shift) & 0xFF);
-    dir.write(rel, smf + track);
-}
-
 // A game folder with every asset, started (a first run brings up the
 // settings screen) and then set idle so that a test starts the scene it wants.
 struct SceneRig {
@@ -48,11 +26,6 @@ struct SceneRig {
 
     explicit SceneRig(int tuneMillis = 600000) {
         dir.writeAllAssets(tuneMillis);
-        for (const char* t : {"title", "menu", "Captiives", "sorry", "Gabriels_theme", "Devastated", "Gobrine", "Morning",
-                              "Alone", "exercises"})
-            writeTune(dir, std::string("midi/") + t + ".dsm", tuneMillis);
-        writeTune(dir, "midi/fin.dsm", tuneMillis / 2);
-        writeTune(dir, "midi/fin2.dsm", tuneMillis / 2);
         restart();
     }
     // A fresh game in the same folder, without progress file.

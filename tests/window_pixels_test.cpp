@@ -34,15 +34,6 @@ std::string sh(const std::string& cmd) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void copyGame(const std::string& to) {
-    for (const auto& e : fs::recursive_directory_iterator(vmtest::builtGameDir())) {
-        const auto rel = fs::relative(e.path(), vmtest::builtGameDir());
-        if (rel == "D_System" || rel == "fontcfg.txt") continue;
-        if (e.is_directory()) fs::create_directories(fs::path(to) / rel);
-        else fs::copy_file(e.path(), fs::path(to) / rel, fs::copy_options::overwrite_existing);
-    }
-}
-
 struct Moment {
     const char* name;
     std::function<bool(const vm::Game&)> waiting;  // the game waits for a key here
@@ -55,8 +46,8 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
         GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
     ASSERT_TRUE(fs::exists(vmtest::builtGameDir() + "/font/word_t")) << "the build made no game folder";
     vmtest::TempGameDir realDir(false), headDir(false);
-    copyGame(realDir.path());
-    copyGame(headDir.path());
+    vmtest::copyBuiltGame(realDir.path(), true);
+    vmtest::copyBuiltGame(headDir.path());
 
     // Where the game waits, and the key that moves it on (Enter each time).
     const std::vector<Moment> moments = {
