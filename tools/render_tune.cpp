@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+constexpr int kRate = 22050;
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: render_tune TUNE OUT.wav [SOUNDFONT]\n");
@@ -16,7 +18,10 @@ int main(int argc, char** argv) {
     }
     const char* sf = argc > 3 ? argv[3] : "/usr/share/sounds/sf2/TimGM6mb.sf2";
     fluid_settings_t* settings = new_fluid_settings();
-    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
+    // As the game plays it: 22050 Hz, gain 0.4, no chorus.
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    fluid_settings_setnum(settings, "synth.gain", 0.4);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_synth_t* synth = new_fluid_synth(settings);
@@ -36,10 +41,10 @@ int main(int argc, char** argv) {
     while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
         fluid_synth_write_s16(synth, block, buf.data(), 0, 2, buf.data(), 1, 2);
         pcm.insert(pcm.end(), buf.begin(), buf.end());
-        if (pcm.size() > size_t(44100) * 2 * 600) break;
+        if (pcm.size() > size_t(kRate) * 2 * 600) break;
     }
     size_t musicFrames = pcm.size() / 2;
-    for (int k = 0; k < 44100 * 2 / block; ++k) {  // two seconds of release tail
+    for (int k = 0; k < kRate * 2 / block; ++k) {  // two seconds of release tail
         fluid_synth_write_s16(synth, block, buf.data(), 0, 2, buf.data(), 1, 2);
         pcm.insert(pcm.end(), buf.begin(), buf.end());
     }
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
         if (v >= 32767 || v <= -32767) ++clipped;
     }
     double rms = std::sqrt(sum / std::max<size_t>(1, pcm.size())) / 32768.0;
-    std::printf("%s: %.1f s, peak %.1f dBFS, rms %.1f dBFS, %zu clipped samples\n", argv[1], musicFrames / 44100.0,
+    std::printf("%s: %.1f s, peak %.1f dBFS, rms %.1f dBFS, %zu clipped samples\n", argv[1], musicFrames / double(kRate),
                 20 * std::log10(std::max(1, peak) / 32768.0), 20 * std::log10(std::max(1e-9, rms)), clipped);
     std::ofstream f(argv[2], std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
     f.write("RIFF", 4);
     u32(36 + bytes);
     f.write("WAVEfmt ", 8);
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
     f.write("data", 4);
     u32(bytes);
     f.write(reinterpret_cast<const char*>(pcm.data()), bytes);
