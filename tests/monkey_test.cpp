@@ -47,7 +47,8 @@ void monkey(uint32_t seed, bool withSettings) {
     const uint64_t end = uint64_t(monkeyHours() * 3600'000.0);
     uint64_t lastChange = 0;
     auto sig = signature(g);
-    int held = 0, modeTicks = 0, lastMode = -1;
+    int held = 0, modeTicks = 0, lastStep = 0;
+    std::tuple<int, int> lastOwner{-1, -1};
     long rssQuarter = 0;
     while (run.now() < end) {
         // Mostly short taps, sometimes a key held through many ticks (auto-repeat: repeated downs).
@@ -68,8 +69,12 @@ void monkey(uint32_t seed, bool withSettings) {
         const int ticked = run.ticks() - before;
         ASSERT_TRUE(g.tickMode == 3 || g.tickMode == 4 || g.tickMode == 6 || g.tickMode == 7)
             << "seed " << seed << " at " << run.now() << ": tickMode " << g.tickMode;
-        modeTicks = g.tickMode == lastMode ? modeTicks + ticked : ticked;
-        lastMode = g.tickMode;
+        // The same owner as at the last look: same mode and number, and its
+        // step has not gone back to the start (a switch only counts up).
+        const auto owner = std::make_tuple(g.tickMode, g.tickMode == 6 ? g.switchNo : g.eventNo);
+        modeTicks = owner == lastOwner && g.stepNo >= lastStep ? modeTicks + ticked : ticked;
+        lastOwner = owner;
+        lastStep = g.stepNo;
         if (g.tickMode == 6) {
             ASSERT_LT(modeTicks, 400) << "a screen switch hangs: switch " << g.switchNo << " step " << g.stepNo;
         }
