@@ -84,49 +84,13 @@ void Game::コレクション選択カーソル() {
 
 // ---- key handlers: the buzzer at every edge ----
 
-void Game::コレクション選択上() {
-    if (collectionRow <= 0) {
-        Soundpl(2);
-        return;
-    }
-    Soundpl(1);
-    コレクション選択カーソル();
-    --collectionRow;
-    コレクション選択カーソル();
-}
+void Game::コレクション選択上() { moveCursor(collectionRow, -1, 0, true, &Game::コレクション選択カーソル); }
 
-void Game::コレクション選択下() {
-    if (collectionRow >= 1) {
-        Soundpl(2);
-        return;
-    }
-    Soundpl(1);
-    コレクション選択カーソル();
-    ++collectionRow;
-    コレクション選択カーソル();
-}
+void Game::コレクション選択下() { moveCursor(collectionRow, +1, 1, true, &Game::コレクション選択カーソル); }
 
-void Game::コレクション選択左() {
-    if (collectionColumn <= 0) {
-        Soundpl(2);
-        return;
-    }
-    Soundpl(1);
-    コレクション選択カーソル();
-    --collectionColumn;
-    コレクション選択カーソル();
-}
+void Game::コレクション選択左() { moveCursor(collectionColumn, -1, 0, true, &Game::コレクション選択カーソル); }
 
-void Game::コレクション選択右() {
-    if (collectionColumn >= 2) {
-        Soundpl(2);
-        return;
-    }
-    Soundpl(1);
-    コレクション選択カーソル();
-    ++collectionColumn;
-    コレクション選択カーソル();
-}
+void Game::コレクション選択右() { moveCursor(collectionColumn, +1, 2, true, &Game::コレクション選択カーソル); }
 
 void Game::コレクション選択決定() {
     trace("select collection decide " + std::to_string(collectionRow) + " " + std::to_string(collectionColumn));

@@ -60,21 +60,9 @@ void Game::サブメニュー前() {
 
 // ---- key handlers ----
 
-void Game::メニュー選択左() {
-    if (menuCursor <= 0) return;
-    Soundpl(1);
-    メニュー選択カーソル();
-    --menuCursor;
-    メニュー選択カーソル();
-}
+void Game::メニュー選択左() { moveCursor(menuCursor, -1, 0, false, &Game::メニュー選択カーソル); }
 
-void Game::メニュー選択右() {
-    if (menuCursor >= 3) return;
-    Soundpl(1);
-    メニュー選択カーソル();
-    ++menuCursor;
-    メニュー選択カーソル();
-}
+void Game::メニュー選択右() { moveCursor(menuCursor, +1, 3, false, &Game::メニュー選択カーソル); }
 
 void Game::メニュー選択決定() {
     trace("select menu decide " + std::to_string(menuCursor));
@@ -84,21 +72,9 @@ void Game::メニュー選択決定() {
     evttr2(3);
 }
 
-void Game::サブメニュー選択左() {
-    if (submenuCursor <= 0) return;
-    Soundpl(1);
-    サブメニュー選択カーソル();
-    --submenuCursor;
-    サブメニュー選択カーソル();
-}
+void Game::サブメニュー選択左() { moveCursor(submenuCursor, -1, 0, false, &Game::サブメニュー選択カーソル); }
 
-void Game::サブメニュー選択右() {
-    if (submenuCursor >= 2) return;
-    Soundpl(1);
-    サブメニュー選択カーソル();
-    ++submenuCursor;
-    サブメニュー選択カーソル();
-}
+void Game::サブメニュー選択右() { moveCursor(submenuCursor, +1, 2, false, &Game::サブメニュー選択カーソル); }
 
 void Game::サブメニュー選択決定() {
     trace("select submenu decide " + std::to_string(submenuCursor));

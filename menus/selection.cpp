@@ -112,4 +112,15 @@ void Game::設定カーソル() {
     invertBox(ConfigrationS, 0, 32 * settingsCursor, 415, 32 * settingsCursor + 31);
 }
 
+void Game::moveCursor(int& cursor, int step, int limit, bool buzzAtLimit, void (Game::*drawCursor)()) {
+    if (step < 0 ? cursor <= limit : cursor >= limit) {
+        if (buzzAtLimit) Soundpl(2);
+        return;
+    }
+    Soundpl(1);
+    (this->*drawCursor)();
+    cursor += step;
+    (this->*drawCursor)();
+}
+
 }  // namespace vm

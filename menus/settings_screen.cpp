@@ -17,21 +17,9 @@ void Game::設定前() {
     総合(3);
 }
 
-void Game::設定上() {
-    if (settingsCursor <= 0) return;
-    Soundpl(1);
-    設定カーソル();
-    --settingsCursor;
-    設定カーソル();
-}
+void Game::設定上() { moveCursor(settingsCursor, -1, 0, false, &Game::設定カーソル); }
 
-void Game::設定下() {
-    if (settingsCursor >= 2) return;
-    Soundpl(1);
-    設定カーソル();
-    ++settingsCursor;
-    設定カーソル();
-}
+void Game::設定下() { moveCursor(settingsCursor, +1, 2, false, &Game::設定カーソル); }
 
 void Game::設定決定() {
     trace("select settings decide page " + std::to_string(settingsPage) + " row " + std::to_string(settingsCursor));

@@ -144,6 +144,9 @@ public:
     int costumeView = 0, fromMainMenu = 0, keepMenuBackdrop = 0;
     void 選択中();
     void アイテム一覧();
+    // The move shared by every selection screen: stop at the limit (the
+    // collection buzzes there), else the select sound, erase, move, draw.
+    void moveCursor(int& cursor, int step, int limit, bool buzzAtLimit, void (Game::*drawCursor)());
     void メニュー選択カーソル();
     void サブメニュー選択カーソル();
     void 設定カーソル();
