@@ -71,11 +71,12 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
             run.advanceBy(120);
             run.keyUp(13);
         }
-        // Read the greeting to its end: the main menu with its cursor on the first tile.
-        auto onMenu = [&] { return run.game().tickMode == 3 && run.game().selectScreen == 3; };
+        // Read the greeting up to its end caption, then let the fanfare end it
+        // by itself: no key can then fall on the main menu when it opens.
+        auto atCaption = [&] { return run.game().eventNo == 3 && run.game().stepNo >= 32; };
         for (int i = 0; i < 60; ++i) {
-            for (int t = 0; t < 40 && !onMenu(); ++t) run.advanceBy(10);
-            if (onMenu()) break;
+            for (int t = 0; t < 40 && !atCaption(); ++t) run.advanceBy(10);
+            if (atCaption()) break;
             run.keyDown(13);
             run.advanceBy(120);
             run.keyUp(13);
@@ -137,10 +138,10 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
     fs::create_directories(shots);
     for (size_t i = 0; i < expected.size(); ++i) {
         const char* name = names[i];
-        if (i == 4) {  // read the greeting through, watching the trace for the main menu
-            for (int k = 0; k < 60 && !traceHas(markers[i]); ++k) {
+        if (i == 4) {  // read the greeting up to its end caption; the fanfare ends it
+            for (int k = 0; k < 60 && !traceHas("step 3 32"); ++k) {
                 enter();
-                for (int t = 0; t < 8 && !traceHas(markers[i]); ++t) sleepMs(50);
+                for (int t = 0; t < 8 && !traceHas("step 3 32"); ++t) sleepMs(50);
             }
         }
         for (int t = 0; t < 600 && !traceHas(markers[i]); ++t) sleepMs(50);
