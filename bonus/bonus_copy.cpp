@@ -107,11 +107,7 @@ void Game::イベント_ブロマイドコピー() {
     if (s.waits(16, 30)) return;
     switch (stepNo) {
     case 1:
-        midistop();
-        Midiplay(kTheme, 1);
-        grpl("graphic\\background\\Office.dsg");
-        画面エフェクト初期(1);
-        stepNo = 2;
+        openBackground(kTheme, "graphic\\background\\Office.dsg", 2);
         break;
     case 2: 画面エフェクト処理(); break;
     case 3:

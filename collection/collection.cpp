@@ -116,11 +116,7 @@ void Game::コレクション選択取消() {
 void Game::コレクション画面前切り替え() {
     switch (stepNo) {
     case 1:
-        midistop();
-        Midiplay("midi\\Captiives.dsm", 1);
-        grpl("graphic\\background\\Library.dsj");
-        画面エフェクト初期(1);
-        stepNo = 2;
+        openBackground("midi\\Captiives.dsm", "graphic\\background\\Library.dsj", 2);
         break;
     case 2:
         画面エフェクト処理();

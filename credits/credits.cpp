@@ -19,11 +19,7 @@ constexpr Rgb kBlack{0, 0, 0};
 void Game::スタッフ前切り替え() {
     switch (stepNo) {
     case 1:
-        midistop();
-        Midiplay("midi\\staff.dsm", 1);
-        grpl("graphic\\background\\Station.dsj");
-        画面エフェクト初期(1);
-        stepNo = 2;
+        openBackground("midi\\staff.dsm", "graphic\\background\\Station.dsj", 2);
         break;
     case 2: 画面エフェクト処理(); break;
     case 3:

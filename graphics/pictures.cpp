@@ -34,6 +34,16 @@ void Game::grpl2(const std::string& path) {
     ++stepNo;
 }
 
+void Game::openBackground(const char* tune, const std::string& picture, int next) {
+    if (tune) {
+        midistop();
+        Midiplay(tune, 1);
+    }
+    grpl(picture);
+    画面エフェクト初期(1);
+    stepNo = next;
+}
+
 void Game::背景転送() { blt(*surfaces[8], 0, 0, 800, 576, *surfaces[12], 0, 0, Rop::SrcCopy); }
 
 void Game::画面描き換え() { blt(*surfaces[7], 0, 0, 800, 576, *surfaces[8], 0, 0, Rop::SrcCopy); }

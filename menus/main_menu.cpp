@@ -106,11 +106,7 @@ void Game::メニュー画面前切り替え() {
             stepNo = 3;
             break;
         }
-        midistop();
-        Midiplay("midi\\menu.dsm", 1);
-        grpl("graphic\\background\\menu.dsj");
-        画面エフェクト初期(1);
-        stepNo = 2;
+        openBackground("midi\\menu.dsm", "graphic\\background\\menu.dsj", 2);
         break;
     case 2:
         画面エフェクト処理();
@@ -176,9 +172,7 @@ void Game::サブメニュー画面前切り替え() {
             サブメニュー前();
             break;
         }
-        grpl("graphic\\background\\menu.dsj");
-        画面エフェクト初期(1);
-        stepNo = 2;
+        openBackground(nullptr, "graphic\\background\\menu.dsj", 2);  // the music comes after the picture
         break;
     case 2:
         画面エフェクト処理();

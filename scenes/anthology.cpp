@@ -42,7 +42,7 @@ void costumeEpisode(Game& g, const char* tune, const char* picture, int firstRow
     if (s.waits(4, 12)) return;
     if (s.texts(5, 11, 2, firstRow + 1)) return;
     switch (g.stepNo) {
-    case 1: s.openOn(tune, picture, 2); break;
+    case 1: g.openBackground(tune, picture, 2); break;
     case 2: g.画面エフェクト処理(); break;
     case 3: s.firstText(2, firstRow, 4); break;
     case 13: s.endCaption(kFanfare, 2, 5, 14); break;
@@ -64,7 +64,7 @@ void Game::イベント_アンソロジー1() {
     if (s.texts(4, 40, 1, 1)) return;
     switch (stepNo) {
     case 1: シナリオ雑用前(100); break;
-    case 100: s.openOn("midi\\Devastated.dsm", kCaptive1, 101); break;
+    case 100: openBackground("midi\\Devastated.dsm", kCaptive1, 101); break;
     case 101: 画面エフェクト処理(); break;
     case 102: シナリオ復帰(); break;
     case 2: s.firstText(1, 0, 3); break;
@@ -110,7 +110,7 @@ void Game::イベント_アンソロジー2() {
     case 110: kwtt(); break;
     case 111: メッセージウインドゥ消去(); break;
     case 112: 画面エフェクト処理(); break;
-    case 113: s.openOn(nullptr, kCaptive2, 114); break;  // the goblin tune goes on
+    case 113: openBackground(nullptr, kCaptive2, 114); break;  // the goblin tune goes on
     case 114: 画面エフェクト処理(); break;
     case 115: stepNo = 31; break;
     case 83:
@@ -167,14 +167,14 @@ void Game::イベント_アンソロジー3() {
     case 110: kwtt(); break;
     case 111: メッセージウインドゥ消去(); break;
     case 112: 画面エフェクト処理(); break;
-    case 113: s.openOn(kGoblinTune, kGoblin, 114); break;
+    case 113: openBackground(kGoblinTune, kGoblin, 114); break;
     case 114: 画面エフェクト処理(); break;
     case 115: シナリオ復帰(); break;
     case 24: シナリオ雑用前(120); break;
     case 120: kwtt(); break;
     case 121: メッセージウインドゥ消去(); break;
     case 122: 画面エフェクト処理(); break;
-    case 123: s.openOn(kMorning, kCaptive3, 124); break;
+    case 123: openBackground(kMorning, kCaptive3, 124); break;
     case 124: 画面エフェクト処理(); break;
     case 125: シナリオ復帰(); break;
     case 30: シナリオ雑用前(130); break;

@@ -16,7 +16,7 @@ constexpr const char* kSorry = "midi\\sorry.dsm";
 // Steps 1 to 3 of every director scene; false for any other step.
 bool officeOpening(Game& g, SceneSteps& s, const char* tune, int firstRow) {
     switch (s.step()) {
-    case 1: s.openOn(tune, kOffice, 2); return true;
+    case 1: g.openBackground(tune, kOffice, 2); return true;
     case 2: g.画面エフェクト処理(); return true;
     case 3:
         g.メッセージウインドゥ出現();

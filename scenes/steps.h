@@ -52,19 +52,6 @@ public:
         return true;
     }
 
-    // A new background behind the effect: the music changes when a tune is
-    // named (stop the old one, start this one looping), the picture goes
-    // into `buffer2`, the open effect is set up; the next step runs it.
-    void openOn(const char* tune, const char* picture, int next) {
-        if (tune) {
-            g_.midistop();
-            g_.Midiplay(tune, 1);
-        }
-        g_.grpl(picture);
-        g_.画面エフェクト初期(1);
-        g_.stepNo = next;
-    }
-
     // The first text of a scene in a freshly shown message window.
     void firstText(int column, int row, int next) {
         g_.メッセージウインドゥ出現();

@@ -106,6 +106,11 @@ public:
     void 背景転送();
     void 画面描き換え();
     void キャラクター立ち絵出現(const std::string& portrait, const std::string& mask, int16_t x, int keep);
+    // A new background behind the open effect, the step with which scenes
+    // and screen switches bring up their picture: a named tune replaces the
+    // music (looping), the picture goes into buffer2, the open effect is set
+    // up, and `next` (the effect's own step) runs on the next tick.
+    void openBackground(const char* tune, const std::string& picture, int next);
     void 画面エフェクト初期(int kind);
     void 画面エフェクト処理();
     void 画面エフェクト処理2();
