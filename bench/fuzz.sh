@@ -20,7 +20,8 @@ for t in build-fuzz/tests/fuzz/fuzz_*; do
     fuzz_glyph_table) cp build/game/font/word_t "$corpus/$name/" 2>/dev/null || true ;;
   esac
   echo "== $name ($secs s)"
-  if ! ASAN_OPTIONS=allocator_may_return_null=1 "$t" -max_total_time="$secs" -rss_limit_mb=4096 -max_len=65536 \
+  # -timeout: an input that takes this long is a finding, not a hang of the run.
+  if ! ASAN_OPTIONS=allocator_may_return_null=1 "$t" -max_total_time="$secs" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
        -artifact_prefix="build-fuzz/$name-" "$corpus/$name" 2>"build-fuzz/$name.log"; then
     echo "FAILED: see build-fuzz/$name.log"; status=1
   else

@@ -149,7 +149,7 @@ std::string baseName(const std::string& path) {
 }
 
 // Writes `data` to a temporary file beside `path`, then renames it into place.
-FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size, mode_t mode) {
+FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size, mode_t mode, const WriteFault& fault) {
     const std::string dir = folderOf(path);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? FileError::PathNotFound : fileErrorFromErrno(errno);
@@ -161,9 +161,11 @@ FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return fileErrorFromErrno(errno);
     FileError e = writeAll(fd, data, size);
+    if (e == FileError::None && fault) e = fault(WriteStage::TempWritten);
     if (e == FileError::None && ::fsync(fd) != 0) e = fileErrorFromErrno(errno);
     if (e == FileError::None && ::fchmod(fd, mode) != 0) e = fileErrorFromErrno(errno);
     if (::close(fd) != 0 && e == FileError::None) e = fileErrorFromErrno(errno);
+    if (e == FileError::None && fault) e = fault(WriteStage::Renaming);
     if (e == FileError::None && ::rename(name.data(), path.c_str()) != 0) e = fileErrorFromErrno(errno);
     if (e != FileError::None) ::unlink(name.data());
     // A name missing at this point can only be the folder written into.
@@ -172,8 +174,8 @@ FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size
 }
 }  // namespace
 
-FileError writeRealFileAtomic(const std::string& path, const Bytes& data) {
-    return writeViaTemp(path, data.data(), data.size(), 0644);
+FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteFault& fault) {
+    return writeViaTemp(path, data.data(), data.size(), 0644, fault);
 }
 
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {
@@ -188,7 +190,7 @@ std::optional<Bytes> PosixFileSystem::read(const std::string& gamePath, FileErro
 
 FileError PosixFileSystem::writeAtomic(const std::string& gamePath, const Bytes& data) {
     if (injectedFault != FileError::None) return injectedFault;
-    return writeRealFileAtomic(resolve(gamePath), data);
+    return writeRealFileAtomic(resolve(gamePath), data, faultAt);
 }
 
 FileError PosixFileSystem::remove(const std::string& gamePath) { return removeReal(resolve(gamePath)); }
@@ -212,7 +214,7 @@ FileError PosixFileSystem::copyFile(const std::string& srcReal, const std::strin
     if (injectedFault != FileError::None) return injectedFault;
     if (isReadOnlyReal(dstReal)) return FileError::ReadOnlyFile;
     if (baseName(dstReal).size() > 255) return FileError::BadName;
-    return writeViaTemp(dstReal, data->data(), data->size(), 0644);
+    return writeViaTemp(dstReal, data->data(), data->size(), 0644, faultAt);
 }
 
 }  // namespace vm

@@ -233,6 +233,34 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     EXPECT_GT(musicUnder(b0 + bLen + 5), before / 3) << "music after the wave sounds";
 }
 
+// A damaged wave file plays nothing, and neither it nor a missing one
+// keeps the next good sound from playing.
+TEST_F(AudioDisk, ADamagedWavePlaysNothingAndTheNextGoodOneStillPlays) {
+    const std::string good = constantWave(300, 6000);
+    const Bytes garbage = {'R', 'I', 'F', 'F', 1, 2, 3}, headerOnly(good.begin(), good.begin() + 30),
+                whole(good.begin(), good.end());
+    devices.waves->play("se\\bad.wav", &garbage);
+    watch(100);
+    devices.waves->play("se\\short.wav", &headerOnly);
+    watch(100);
+    devices.waves->play("se\\missing.wav", nullptr);
+    watch(100);
+    const uint64_t calledGood = sdlAudioProbe().framesMixed;
+    devices.waves->play("se\\good.wav", &whole);
+    watch(500);
+    const auto pcm = left();
+    ASSERT_GT(int64_t(pcm.size()), int64_t(calledGood) + ms(400));
+    EXPECT_LT(rms(pcm, 0, int64_t(calledGood)), 50.0) << "the damaged sounds made a sound";
+    const int64_t win = ms(10);
+    std::string marks;
+    for (int64_t at = int64_t(calledGood); at + win <= int64_t(pcm.size()); at += win)
+        marks.push_back(mean(pcm, at, at + win) > 4000 ? 'A' : '.');
+    const size_t a0 = marks.find('A');
+    ASSERT_NE(a0, std::string::npos) << "the good sound after the damaged ones did not play";
+    EXPECT_LE(a0, 5u) << marks;  // with the next mixer callback or so
+    EXPECT_NEAR(double(marks.find_first_not_of('A', a0) - a0), 30.0, 2.0) << marks;
+}
+
 TEST(AudioDiskNoDevice, TheGameRunsSilentAndSaysSoOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();

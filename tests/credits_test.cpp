@@ -2,6 +2,7 @@
 // and what the screen shows while it rises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -240,16 +241,57 @@ TEST(Credits, TableWithoutMarkerEndsAfterItsLastRow) {
     EXPECT_EQ(g.switchNo, 4);
 }
 
-// With the generated game assets: a picture of the roll under way.
+// With the generated game assets: a picture of the roll under way, each
+// row where the roll's own count puts it (drawn at the bottom, one pixel up
+// a tick since), text inside its box and the bare background everywhere else.
 TEST(Credits, ScreenshotMidRollOnTheGameAssets) {
-    const std::string game = "/work/main/build-assets/game";
-    if (!fs::exists(game + "/font/font") || !fs::exists(game + "/graphic/background/Station.dsj"))
-        GTEST_SKIP() << "no generated assets in " << game;
-    CreditsRig r(game);
+    TempGameDir game(false);
+    vmtest::copyBuiltGame(game.path());
+    ASSERT_TRUE(fs::exists(game.file("graphic/background/Station.dsj"))) << "the build made no game folder";
+    CreditsRig r(game.path());
     ASSERT_NO_FATAL_FAILURE(r.startRoll());
     for (int t = 0; t < 11 * kRowTicks + 200; ++t) r.tick();
     expectComposed(r.g());
-    EXPECT_TRUE(r.run->shot("/tmp/credits_mid.png"));
+    const Game& g = r.g();
+    const Frame f = r.run->frame();
+
+    struct Box { int x0, y0, x1, y1; };
+    std::vector<Box> boxes;
+    for (int row = g.creditRow - 1; row >= 0; --row) {
+        const int top = 544 - g.scrollStep - 32 * (g.creditRow - 1 - row);
+        if (top + 32 <= 0) break;
+        const std::u32string& line = g.creditLines[size_t(row)];
+        if (line.empty()) continue;
+        const int x = 384 - 16 * int(line.size());
+        EXPECT_TRUE(rowTraced(*r.run, row, x)) << "row " << row;
+        boxes.push_back({x, top, x + 32 * int(line.size()), top + 32});
+    }
+    ASSERT_GE(boxes.size(), 5u) << "the roll should show several rows by now";
+    auto inBox = [&](int x, int y) {
+        for (const Box& b : boxes)
+            if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return &b - boxes.data();
+        return std::ptrdiff_t(-1);
+    };
+    std::vector<int> ink(boxes.size(), 0);
+    int strays = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const bool differs = f.pixels[size_t(y * f.width + x)] != g.buffer2.pixel(x, y);
+            const auto b = inBox(x, y);
+            if (b >= 0) ink[size_t(b)] += differs;
+            else strays += differs;
+        }
+    EXPECT_EQ(strays, 0) << "pixels changed outside the rows";
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const int visible = std::min(boxes[i].y1, f.height) - std::max(boxes[i].y0, 0);
+        if (visible >= 16) {
+            EXPECT_GT(ink[i], 40) << "no text in the box at y " << boxes[i].y0;
+        }
+    }
+
+    const std::string out = std::string(VALMERIO_TEST_OUTPUT_DIR) + "/credits_mid.png";
+    fs::create_directories(VALMERIO_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(r.run->shot(out));
 }
 
 }  // namespace

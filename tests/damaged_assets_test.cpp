@@ -99,21 +99,3 @@ TEST(DamagedAssets, ATuneThatIsNoMidiFilePlaysSilenceAndTheGameGoesOn) {
     v.expectSettingsUntouched();
 }
 
-TEST(DamagedAssets, AnUnreadableWaveFilePlaysNothing) {
-    // The real mixer on SDL's silent driver: a damaged wave must neither
-    // crash nor stop the next sound from playing.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    vm::AudioDevices audio = vm::makeSdlAudio();
-    TempGameDir dir;
-    dir.writeWave("se/good.wav");
-    const std::string good = dir.read("se/good.wav");
-    const vm::Bytes garbage = {'R', 'I', 'F', 'F', 1, 2, 3}, truncated(good.begin(), good.begin() + 30),
-                    whole(good.begin(), good.end());
-    audio.waves->play("se\\bad.wav", &garbage);
-    audio.waves->play("se\\short.wav", &truncated);
-    audio.waves->play("se\\missing.wav", nullptr);
-    audio.waves->play("se\\good.wav", &whole);
-    audio.waves->stop();
-    vm::closeSdlAudio();
-    SUCCEED();
-}

@@ -2,7 +2,6 @@
 // Linux file system, the key table of the real window, the headless script
 // mode of the executable and its failure exit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/sdl_picture.h"
 #include "tests/fixture.h"
+#include "tests/process.h"
 
 namespace fs = std::filesystem;
 using vmtest::TempGameDir;
@@ -57,14 +57,12 @@ TEST(KeyTable, SdlKeysBecomeTheVirtualKeysTheGameReads) {
 
 namespace {
 int runGame(const std::string& args, std::string* err) {
-    const std::string errFile = fs::temp_directory_path() / ("valmerio-err-" + std::to_string(getpid()));
-    const int status = std::system((std::string(VALMERIO_EXE) + " " + args + " 2>" + errFile).c_str());
-    std::ifstream in(errFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (err) *err = ss.str();
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TempGameDir scratch(false);
+    const std::string errFile = scratch.file("stderr.txt");
+    vmtest::Child game({"/bin/sh", "-c", std::string(VALMERIO_EXE) + " " + args}, {{}, "", errFile});
+    const auto status = game.waitExit();
+    if (err) *err = vmtest::slurp(errFile);
+    return status ? *status : -1;
 }
 }  // namespace
 

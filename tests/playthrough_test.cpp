@@ -90,7 +90,7 @@ public:
         fs::create_directories(shotDir());
         run.shot(shotDir() + "/" + name + ".png");
     }
-    static std::string shotDir() { return std::string(VALMERIO_GAME_DIR) + "/../playthrough"; }
+    static std::string shotDir() { return std::string(VALMERIO_TEST_OUTPUT_DIR) + "/playthrough"; }
 };
 
 bool nonBlack(const vm::Frame& f) {

@@ -3,8 +3,12 @@
 // the start-up read with its fallback, and writes that never lose the old
 // file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "platform/headless/headless.h"
@@ -396,6 +400,77 @@ TEST_F(SettingsFiles, FailedWriteLeavesTheOldFileWholeAndEndsTheGame) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.is_regular_file()) ++entries;
     EXPECT_EQ(entries, 2);  // D_System and fontcfg.txt
+}
+
+// A write that fails once bytes have reached the temporary file: for real
+// (a file size limit stops it part of the way) and at the later stages
+// (before the flush, at the rename). The old files stay byte for byte,
+// no temporary file is left, and the failure ends the game naming the file.
+TEST_F(SettingsFiles, AWriteFailingMidwayOrAtTheRenameLeavesTheOldFileAndNoTemporary) {
+    const std::string oldProgress = " \"\r\n !\r\n !\r\n";
+    const std::string oldFonts = joinCrLf(fontcfgLines());
+    dir.write("D_System", oldProgress);
+    dir.write("fontcfg.txt", oldFonts);
+    g.volumeNo = 1;
+    g.cpuClass = 1;
+    g.fontChoice = 2;
+    auto onlyTheTwoFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names == std::vector<std::string>{"D_System", "fontcfg.txt"};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arm, disarm;
+    };
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const Case cases[] = {
+        {"file size limit part of the way",
+         [&] {
+             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+             rlimit small = before;
+             small.rlim_cur = 4;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &before); }},
+        {"fault after the temporary file was written",
+         [&] {
+             run.files().faultAt = [&](vm::WriteStage s) {
+                 // The bytes are in the temporary file by now.
+                 EXPECT_FALSE(onlyTheTwoFiles());
+                 return s == vm::WriteStage::TempWritten ? FileError::IoError : FileError::None;
+             };
+         },
+         [&] { run.files().faultAt = {}; }},
+        {"fault at the rename",
+         [&] {
+             run.files().faultAt = [](vm::WriteStage s) {
+                 return s == vm::WriteStage::Renaming ? FileError::DiskFull : FileError::None;
+             };
+         },
+         [&] { run.files().faultAt = {}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arm();
+        std::string progressError, fontError;
+        try { g.設定ファイル書き込み(); } catch (const vm::FatalError& e) { progressError = e.what(); }
+        try { g.フォント設定書き込み(); } catch (const vm::FatalError& e) { fontError = e.what(); }
+        c.disarm();
+        EXPECT_NE(progressError.find("D_System."), std::string::npos) << "a failed write went unnoticed: " << progressError;
+        EXPECT_NE(fontError.find("fontcfg.txt"), std::string::npos) << "a failed write went unnoticed: " << fontError;
+        EXPECT_EQ(dir.read("D_System"), oldProgress);
+        EXPECT_EQ(dir.read("fontcfg.txt"), oldFonts);
+        EXPECT_TRUE(onlyTheTwoFiles()) << "a temporary file was left behind";
+    }
+    // And with nothing in the way the same writes go through.
+    g.設定ファイル書き込み();
+    g.フォント設定書き込み();
+    EXPECT_NE(dir.read("D_System"), oldProgress);
+    EXPECT_TRUE(onlyTheTwoFiles());
 }
 
 // ---- the start-up read and its fallback ----

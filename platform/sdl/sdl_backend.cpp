@@ -91,6 +91,7 @@ int runSdlGame(const SdlOptions& opt) {
     }
     SDL_ShowWindow(win);
     SDL_SetWindowPosition(win, 0, 0);
+    host.trace("window shown");
 
     int refreshHz = 60;
     SDL_DisplayMode mode;
