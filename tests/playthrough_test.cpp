@@ -15,88 +15,31 @@
 #include "platform/sjis.h"
 #include "shell/utf.h"
 #include "tests/fixture.h"
+#include "tests/player.h"
 
 namespace fs = std::filesystem;
 using vm::Game;
 using vm::HeadlessRun;
+using namespace vmtest::keys;
+using vmtest::Player;
 
 namespace {
-
-constexpr int kEnter = 13, kShift = 16, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-
-class Player {
-public:
-    explicit Player(HeadlessRun& r) : run(r), g(r.game()) {}
-    HeadlessRun& run;
-    Game& g;
-
-    // Lets virtual time pass until `done` holds (false after `maxMs`).
-    bool until(const std::function<bool()>& done, uint64_t maxMs = 300'000) {
-        const uint64_t limit = run.now() + maxMs;
-        while (!done()) {
-            if (run.now() > limit) return false;
-            run.advanceBy(10);
-        }
-        return true;
-    }
-    // Presses Enter whenever the game waits, until `done` holds.
-    bool readUntil(const std::function<bool()>& done, int maxPresses = 200) {
-        for (int i = 0; i < maxPresses; ++i) {
-            if (done()) return true;
-            run.tap(kEnter);
-            run.advanceBy(100);
-        }
-        return done();
-    }
-    void press(int vk) {
-        run.tap(vk);
-        run.advanceBy(60);
-    }
-    bool on(int screen) const { return g.tickMode == 3 && g.selectScreen == screen; }
-    bool mainMenu() const { return on(3); }
-    bool submenu() const { return on(5); }
-    bool collection() const { return on(4); }
-    // Trace lines that are exactly "<time> what".
-    int exactly(const std::string& what) const {
-        int n = 0;
-        for (const auto& l : run.traceLines()) {
-            const auto sp = l.find(' ');
-            n += sp != std::string::npos && l.compare(sp + 1, std::string::npos, what) == 0;
-        }
-        return n;
-    }
-    int count(const std::string& needle) const {
-        int n = 0;
-        for (const auto& l : run.traceLines()) n += l.find(needle) != std::string::npos;
-        return n;
-    }
-    // From the main menu: the tile `tile`, Enter.
-    void chooseMenuTile(int tile) {
-        for (int i = 0; i < 3; ++i) press(kLeft);
-        for (int i = 0; i < tile; ++i) press(kRight);
-        press(kEnter);
-    }
-    void chooseSubmenuTile(int tile) {
-        for (int i = 0; i < 2; ++i) press(kLeft);
-        for (int i = 0; i < tile; ++i) press(kRight);
-        press(kEnter);
-    }
-    void chooseCell(int row, int column) {
-        for (int i = 0; i < row; ++i) press(kDown);
-        for (int i = 0; i < column; ++i) press(kRight);
-        press(kEnter);
-    }
-    void shot(const std::string& name) {
-        fs::create_directories(shotDir());
-        run.shot(shotDir() + "/" + name + ".png");
-    }
-    static std::string shotDir() { return std::string(VALMERIO_TEST_OUTPUT_DIR) + "/playthrough"; }
-};
 
 bool nonBlack(const vm::Frame& f) {
     for (uint32_t p : f.pixels)
         if (p != 0) return true;
     return false;
+}
+
+// The run's whole trace under the build tree, its temporary folder named
+// alike every time, so that two builds' runs can be compared line by line.
+void keepTrace(const HeadlessRun& run, const std::string& name, const std::string& gameDir) {
+    fs::create_directories(Player::shotDir());
+    std::ofstream out(Player::shotDir() + "/" + name + ".trace", std::ios::binary | std::ios::trunc);
+    for (std::string line : run.traceLines()) {
+        for (size_t at; (at = line.find(gameDir)) != std::string::npos;) line.replace(at, gameDir.size(), "GAME");
+        out << line << '\n';
+    }
 }
 
 }  // namespace
@@ -227,6 +170,7 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
             EXPECT_GT(p.count(std::string("tune open midi\\") + tune), 0) << tune;
         virtualMs += run.now();
         run.quit();
+        keepTrace(run, "first_start", dir.path());
     }
 
     // The player points the bonus pictures at a folder, as the README says.
@@ -262,6 +206,7 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
     EXPECT_EQ(p.count("write D_System."), 0);
     virtualMs += run.now();
     run.quit();
+    keepTrace(run, "second_start", dir.path());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("playthrough: %.0f s of virtual time in %.1f s (%.0fx faster than real time)\n", virtualMs / 1000.0, wall,
                 virtualMs / 1000.0 / wall);

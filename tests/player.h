@@ -1,0 +1,88 @@
+// A player at the keyboard of a headless run: waits on the virtual clock,
+// reads messages on with Enter, picks menu tiles and collection cells.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/headless/headless.h"
+
+namespace vmtest {
+
+namespace keys {
+constexpr int kEnter = 13, kShift = 16, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+}
+using namespace keys;
+
+
+class Player {
+public:
+    explicit Player(vm::HeadlessRun& r) : run(r), g(r.game()) {}
+    vm::HeadlessRun& run;
+    vm::Game& g;
+
+    // Lets virtual time pass until `done` holds (false after `maxMs`).
+    bool until(const std::function<bool()>& done, uint64_t maxMs = 300'000) {
+        const uint64_t limit = run.now() + maxMs;
+        while (!done()) {
+            if (run.now() > limit) return false;
+            run.advanceBy(10);
+        }
+        return true;
+    }
+    // Presses Enter whenever the game waits, until `done` holds.
+    bool readUntil(const std::function<bool()>& done, int maxPresses = 200) {
+        for (int i = 0; i < maxPresses; ++i) {
+            if (done()) return true;
+            run.tap(kEnter);
+            run.advanceBy(100);
+        }
+        return done();
+    }
+    void press(int vk) {
+        run.tap(vk);
+        run.advanceBy(60);
+    }
+    bool on(int screen) const { return g.tickMode == 3 && g.selectScreen == screen; }
+    bool mainMenu() const { return on(3); }
+    bool submenu() const { return on(5); }
+    bool collection() const { return on(4); }
+    // Trace lines that are exactly "<time> what".
+    int exactly(const std::string& what) const {
+        int n = 0;
+        for (const auto& l : run.traceLines()) {
+            const auto sp = l.find(' ');
+            n += sp != std::string::npos && l.compare(sp + 1, std::string::npos, what) == 0;
+        }
+        return n;
+    }
+    int count(const std::string& needle) const {
+        int n = 0;
+        for (const auto& l : run.traceLines()) n += l.find(needle) != std::string::npos;
+        return n;
+    }
+    // From the main menu: the tile `tile`, Enter.
+    void chooseMenuTile(int tile) {
+        for (int i = 0; i < 3; ++i) press(kLeft);
+        for (int i = 0; i < tile; ++i) press(kRight);
+        press(kEnter);
+    }
+    void chooseSubmenuTile(int tile) {
+        for (int i = 0; i < 2; ++i) press(kLeft);
+        for (int i = 0; i < tile; ++i) press(kRight);
+        press(kEnter);
+    }
+    void chooseCell(int row, int column) {
+        for (int i = 0; i < row; ++i) press(kDown);
+        for (int i = 0; i < column; ++i) press(kRight);
+        press(kEnter);
+    }
+    // A screenshot under the build tree, to look at.
+    void shot(const std::string& name) {
+        std::filesystem::create_directories(shotDir());
+        run.shot(shotDir() + "/" + name + ".png");
+    }
+    static std::string shotDir() { return std::string(VALMERIO_TEST_OUTPUT_DIR) + "/playthrough"; }
+};
+
+}  // namespace vmtest
