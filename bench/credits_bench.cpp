@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/compose.h"
-#include "platform/headless/headless.h"
+#include "graphics/compose.h"
+#include "backends/headless/headless.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // copies (goal: under 1 ms, a tenth of the 10 ms at which effect ticks come).
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 namespace {

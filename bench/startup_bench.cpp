@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 namespace {
 void BM_startup_to_first_tick(benchmark::State& st) {

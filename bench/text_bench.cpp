@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/devices.h"
-#include "platform/null_devices.h"
-#include "platform/posix_files.h"
-#include "platform/sdl_picture.h"
+#include "backends/devices.h"
+#include "backends/null_devices.h"
+#include "backends/posix_files.h"
+#include "backends/sdl_picture.h"
 #include "shell/game.h"
 
 using namespace vm;

@@ -11,7 +11,7 @@
 // no drive letters, so the copy fails as a path that is not found and the
 // player is told that the settings file is wrong.
 #include "scenes/steps.h"
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 
@@ -32,22 +32,6 @@ int failureRow(FileError e) {
     case FileError::IoError: return 42;
     default: return 46;
     }
-}
-
-const char* kindName(FileError e) {
-    switch (e) {
-    case FileError::None: return "ok";
-    case FileError::NotFound: return "NotFound";
-    case FileError::PathNotFound: return "PathNotFound";
-    case FileError::NotReady: return "NotReady";
-    case FileError::AccessDenied: return "AccessDenied";
-    case FileError::ReadOnlyFile: return "ReadOnlyFile";
-    case FileError::DiskFull: return "DiskFull";
-    case FileError::BadName: return "BadName";
-    case FileError::IoError: return "IoError";
-    case FileError::Other: return "Other";
-    }
-    return "Other";
 }
 
 // The real path of a copy; `shown` is what the trace names. Empty when the
@@ -82,7 +66,7 @@ void Game::おまけファイルコピー(const std::u32string& source, const st
         if (!svc.files.isReadOnlyReal(real)) svc.files.removeReal(real);
         err = svc.files.copyFile(svc.files.resolve("graphic\\omake\\" + utf8(source)), real);
     }
-    trace("bonus copy " + utf8(numberText) + " -> " + shown + " " + kindName(err));
+    trace("bonus copy " + utf8(numberText) + " -> " + shown + " " + fileErrorName(err));
     if (err == FileError::None) {
         stepNo = 501;
         return;

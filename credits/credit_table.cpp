@@ -5,8 +5,9 @@
 #include "credits/credit_table.h"
 #include "data/data_files.h"
 #include "data/embedded.h"
+#include "formats/utf8.h"
 #include "shell/game.h"
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 
@@ -41,7 +42,7 @@ std::vector<CreditEntry> parseCreditsFile(std::string_view fileName, std::string
         if (codeField == "-1") code = -1;
         else if (codeField.size() == 1 && codeField[0] >= '0' && codeField[0] <= '3') code = codeField[0] - '0';
         else dataFileError(fileName, l.number, "spacing code \"" + std::string(codeField) + "\" is not -1, 0, 1, 2 or 3");
-        if (!validUtf8(lineField)) dataFileError(fileName, l.number, "the line is not UTF-8");
+        if (!isValidUtf8(lineField)) dataFileError(fileName, l.number, "the line is not UTF-8");
         if (entries.empty() && code != -1)
             dataFileError(fileName, l.number, "the first entry must start the table (code -1)");
         entries.push_back({code, utf32(lineField), l.number});

@@ -7,7 +7,7 @@
 #include "data/data_files.h"
 #include "data/embedded.h"
 #include "shell/game.h"
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 
@@ -62,29 +62,6 @@ std::vector<DataLine> dataLines(std::string_view bytes) {
     return out;
 }
 
-bool validUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int len;
-        char32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + size_t(len) > s.size()) return false;
-        for (int k = 1; k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-        i += size_t(len);
-    }
-    return true;
-}
-
 void dataFileError(std::string_view fileName, int line, const std::string& what) {
     throw FatalError(std::string(fileName) + " line " + std::to_string(line) + ": " + what);
 }
@@ -119,7 +96,7 @@ ScenarioCells parseScenarioFile(std::string_view fileName, std::string_view byte
         }
 
         if (textField.empty()) dataFileError(fileName, l.number, "the text is empty");
-        if (!validUtf8(textField)) dataFileError(fileName, l.number, "the text is not UTF-8");
+        if (!isValidUtf8(textField)) dataFileError(fileName, l.number, "the text is not UTF-8");
 
         const auto key = std::make_pair(column, rowKey);
         if (auto it = seenAt.find(key); it != seenAt.end())

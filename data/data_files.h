@@ -19,9 +19,6 @@ struct DataLine {
 };
 std::vector<DataLine> dataLines(std::string_view bytes);
 
-// True when the bytes are well-formed UTF-8 (shortest forms, no surrogates).
-bool validUtf8(std::string_view bytes);
-
 // "scenario.tsv line 12: what is wrong" as a FatalError.
 [[noreturn]] void dataFileError(std::string_view fileName, int line, const std::string& what);
 

@@ -10,9 +10,9 @@
 #include <limits>
 #include <optional>
 
-#include "platform/sjis.h"
+#include "formats/sjis.h"
 #include "shell/game.h"
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 

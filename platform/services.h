@@ -26,7 +26,8 @@ enum class FileError {
     IoError,
     Other,
 };
-const char* fileErrorText(FileError e);
+const char* fileErrorText(FileError e);  // "disk full", for messages
+const char* fileErrorName(FileError e);  // "DiskFull", for the trace
 
 // Files addressed by game paths ("graphic\event\title.dsj", "D_System."):
 // relative to the game folder, '\' as separator, a trailing dot dropped as

@@ -1,7 +1,7 @@
 // The window object: its surfaces, start-up, shutdown and repaint.
 #include "shell/game.h"
 
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 

@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "shell/game.h"
-#include "shell/utf.h"
+#include "formats/utf8.h"
 
 namespace vm {
 

@@ -12,9 +12,9 @@
 #include <map>
 #include <set>
 
-#include "platform/sdl_picture.h"
-#include "platform/sjis.h"
-#include "platform/smf_length.h"
+#include "backends/sdl_picture.h"
+#include "formats/sjis.h"
+#include "formats/smf.h"
 #include "tests/fixture.h"
 #include "tools/assetgen/drawn_chars.h"
 

@@ -10,12 +10,13 @@
 #include <functional>
 #include <thread>
 
-#include "platform/devices.h"
-#include "platform/null_devices.h"
-#include "platform/posix_files.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_picture.h"
+#include "backends/devices.h"
+#include "backends/null_devices.h"
+#include "backends/posix_files.h"
+#include "backends/sdl/sdl_audio.h"
+#include "backends/sdl_picture.h"
 #include "shell/game.h"
+#include "formats/wav.h"
 #include "tests/fixture.h"
 #include "tests/smf_writer.h"
 
@@ -32,17 +33,8 @@ struct QuietHost : Host {
 // 44100 Hz 16-bit stereo, every sample the same value: its mark in the mix
 // is a shift of the mean that the music (no steady part) cannot make.
 std::string constantWave(int millis, int16_t value) {
-    const uint32_t frames = 44100u * uint32_t(millis) / 1000u, bytes = frames * 4;
-    std::string w = "RIFF";
-    auto p32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char((v >> (8 * i)) & 0xFF)); };
-    auto p16 = [&](uint16_t v) { w.push_back(char(v & 0xFF)); w.push_back(char(v >> 8)); };
-    p32(36 + bytes);
-    w += "WAVEfmt ";
-    p32(16); p16(1); p16(2); p32(44100); p32(44100 * 4); p16(4); p16(16);
-    w += "data";
-    p32(bytes);
-    for (uint32_t i = 0; i < frames * 2; ++i) p16(uint16_t(value));
-    return w;
+    const std::vector<int16_t> pcm(size_t(44100 * millis / 1000) * 2, value);
+    return wavFile(pcm, 44100, 2);
 }
 
 class AudioDisk : public ::testing::Test {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "shell/utf.h"
+#include "backends/headless/headless.h"
+#include "formats/utf8.h"
 #include "tests/fixture.h"
 
 using namespace vm;

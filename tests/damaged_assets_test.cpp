@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "platform/devices.h"
-#include "platform/headless/headless.h"
+#include "backends/devices.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 using vm::FatalError;

@@ -1,5 +1,8 @@
 #include "tests/fixture.h"
 
+#include "formats/wav.h"
+#include "tests/smf_writer.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,54 +75,15 @@ void copyBuiltGame(const std::string& to, bool withExecutable) {
 
 namespace vmtest {
 
-namespace {
-void put32be(std::string& s, uint32_t v) { for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xFF)); }
-void put16le(std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)); s.push_back(char(v >> 8)); }
-void put32le(std::string& s, uint32_t v) { put16le(s, uint16_t(v)); put16le(s, uint16_t(v >> 16)); }
-void putVarLen(std::string& s, uint32_t v) {
-    uint8_t buf[5];
-    int n = 0;
-    buf[n++] = v & 0x7F;
-    while (v >>= 7) buf[n++] = uint8_t(0x80 | (v & 0x7F));
-    while (n--) s.push_back(char(buf[n]));
-}
-}  // namespace
-
 void TempGameDir::writeTune(const std::string& rel, int millis) const {
-    // 480 ticks a quarter at 500000 us a quarter: 0.96 ticks a millisecond.
-    const uint32_t ticks = uint32_t(millis) * 480u / 500u;
-    std::string track;
-    // Event bytes hold zeros, so each is appended with its length.
-    auto event = [&](uint32_t delta, std::initializer_list<uint8_t> bytes) {
-        putVarLen(track, delta);
-        for (uint8_t b : bytes) track.push_back(char(b));
-    };
-    event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // tempo 500000
-    event(0, {0xC0, 0x00});                          // piano
-    event(0, {0x90, 0x3C, 0x64});                    // note on
-    event(ticks, {0x80, 0x3C, 0x40});                // note off
-    event(0, {0xFF, 0x2F, 0x00});                    // end of track
-    std::string smf = "MThd";
-    put32be(smf, 6);
-    smf += std::string("\x00\x00\x00\x01\x01\xE0", 6);                  // format 0, 1 track, 480
-    smf += "MTrk";
-    put32be(smf, uint32_t(track.size()));
-    smf += track;
-    write(rel, smf);
+    write(rel, makeSmf({{0, millis, 60, 100}}));  // piano, 120 quarters a minute
 }
 
 void TempGameDir::writeWave(const std::string& rel, int millis) const {
-    const uint32_t rate = 22050, frames = rate * uint32_t(millis) / 1000;
-    std::string pcm;
-    for (uint32_t i = 0; i < frames; ++i) put16le(pcm, uint16_t(int16_t((i / 25) % 2 ? 8000 : -8000)));
-    std::string w = "RIFF";
-    put32le(w, 36 + uint32_t(pcm.size()));
-    w += "WAVEfmt ";
-    put32le(w, 16); put16le(w, 1); put16le(w, 1); put32le(w, rate); put32le(w, rate * 2); put16le(w, 2); put16le(w, 16);
-    w += "data";
-    put32le(w, uint32_t(pcm.size()));
-    w += pcm;
-    write(rel, w);
+    const int rate = 22050;
+    std::vector<int16_t> pcm(size_t(rate * millis / 1000));
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i / 25) % 2 ? 8000 : -8000;
+    write(rel, vm::wavFile(pcm, rate, 1));
 }
 
 void TempGameDir::writeAllAssets(int tuneMillis) const {

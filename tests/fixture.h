@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-#include "platform/compose.h"
+#include "backends/headless/png.h"
+#include "graphics/compose.h"
 #include "platform/services.h"
 
 namespace vmtest {

@@ -1,7 +1,7 @@
 // The whole stand-in game folder starts up and runs its first scene.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 TEST(Fixture, StandInAssetsStartTheGame) {
@@ -25,7 +25,7 @@ TEST(Fixture, MissingStartupPictureIsFatalAndNamesTheFile) {
     }
 }
 
-#include "platform/smf_length.h"
+#include "formats/smf.h"
 
 TEST(Fixture, StandInTunesAreWholeMidiFilesOfTheirLength) {
     vmtest::TempGameDir dir;

@@ -2,9 +2,9 @@
 // index, and the faults that end start-up.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
-#include "platform/sjis.h"
-#include "shell/utf.h"
+#include "backends/headless/headless.h"
+#include "formats/sjis.h"
+#include "formats/utf8.h"
 #include "tests/fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <tuple>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 namespace {

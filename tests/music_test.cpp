@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 #include "tests/smf_writer.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix_files.h"
-#include "platform/sdl/keymap.h"
-#include "platform/sdl_picture.h"
+#include "backends/posix_files.h"
+#include "backends/sdl/keymap.h"
+#include "backends/sdl_picture.h"
 #include "tests/fixture.h"
 #include "tests/process.h"
 

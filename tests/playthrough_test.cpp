@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/headless/headless.h"
-#include "platform/sjis.h"
-#include "shell/utf.h"
+#include "backends/headless/headless.h"
+#include "formats/sjis.h"
+#include "formats/utf8.h"
 #include "tests/fixture.h"
 #include "tests/player.h"
 
@@ -31,13 +31,14 @@ bool nonBlack(const vm::Frame& f) {
     return false;
 }
 
-// The run's whole trace under the build tree, its temporary folder named
-// alike every time, so that two builds' runs can be compared line by line.
+// The run's whole trace under the build tree, its folders named alike every
+// time, so that two builds' runs can be compared line by line.
 void keepTrace(const HeadlessRun& run, const std::string& name, const std::string& gameDir) {
     fs::create_directories(Player::shotDir());
     std::ofstream out(Player::shotDir() + "/" + name + ".trace", std::ios::binary | std::ios::trunc);
     for (std::string line : run.traceLines()) {
-        for (size_t at; (at = line.find(gameDir)) != std::string::npos;) line.replace(at, gameDir.size(), "GAME");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{gameDir, "GAME"}, {VALMERIO_TEST_OUTPUT_DIR, "OUT"}})
+            for (size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
         out << line << '\n';
     }
 }

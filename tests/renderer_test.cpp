@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/devices.h"
-#include "platform/headless/headless.h"
+#include "backends/devices.h"
+#include "backends/headless/headless.h"
 #include "tests/text_fixture.h"
 
 using namespace vm;

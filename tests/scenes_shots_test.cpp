@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 namespace fs = std::filesystem;

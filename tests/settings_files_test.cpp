@@ -11,10 +11,10 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/headless/headless.h"
-#include "platform/null_devices.h"
-#include "platform/sjis.h"
-#include "shell/utf.h"
+#include "backends/headless/headless.h"
+#include "backends/null_devices.h"
+#include "formats/sjis.h"
+#include "formats/utf8.h"
 #include "tests/fixture.h"
 
 namespace {

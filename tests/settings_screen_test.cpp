@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/sjis.h"
+#include "backends/headless/headless.h"
+#include "formats/sjis.h"
 #include "tests/fixture.h"
 
 using namespace vm;

@@ -1,7 +1,7 @@
 // The tick modes, keys and dispatch on a virtual clock.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 using namespace vm;

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/smf_length.h"
+#include "formats/smf.h"
 #include "tests/smf_writer.h"
 
 using namespace vm;

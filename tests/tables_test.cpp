@@ -2,7 +2,7 @@
 // collection's entries, and the empty rest of the scenario text table.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 
 using namespace vm;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/null_devices.h"
-#include "platform/posix_files.h"
-#include "platform/sdl_picture.h"
+#include "backends/null_devices.h"
+#include "backends/posix_files.h"
+#include "backends/sdl_picture.h"
 #include "shell/game.h"
 #include "tests/fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "credits/credit_table.h"
 #include "data/data_files.h"
-#include "platform/headless/headless.h"
-#include "shell/utf.h"
+#include "backends/headless/headless.h"
+#include "formats/utf8.h"
 #include "tests/fixture.h"
 
 using namespace vm;

@@ -2,7 +2,7 @@
 // handed ("wave play" with the file's bytes, "wave missing" without).
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 #include "tests/smf_writer.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/headless/headless.h"
-#include "platform/sdl_picture.h"
+#include "backends/headless/headless.h"
+#include "backends/sdl_picture.h"
 #include "tests/fixture.h"
 #include "tests/process.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/sjis.h"
+#include "formats/sjis.h"
 #include "shell/game.h"
 
 namespace vm {

@@ -5,8 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/null_devices.h"
-#include "platform/sdl_picture.h"
+#include "backends/null_devices.h"
 #include "shell/game.h"
 
 namespace vmfuzz {
@@ -39,7 +38,7 @@ public:
 
 struct FuzzGame {
     MemoryFiles files;
-    vm::SdlPictureDecoder pictures;
+    vm::NullPictureDecoder pictures;
     vm::NullFontRasterizer fonts;
     vm::NullMusicDevice music;
     vm::NullWavePlayer waves;

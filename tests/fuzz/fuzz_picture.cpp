@@ -1,5 +1,5 @@
 // The picture loader on any bytes: a picture, or a clear refusal.
-#include "platform/sdl_picture.h"
+#include "backends/sdl_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;  // keep each run small: huge dimensions are the decoder's business

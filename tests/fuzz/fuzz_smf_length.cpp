@@ -1,7 +1,7 @@
 // The tune-length reader on any bytes: a length, or "not a tune".
 #include <cmath>
 
-#include "platform/smf_length.h"
+#include "formats/smf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto s = vm::smfLengthSeconds(vm::Bytes(data, data + size));

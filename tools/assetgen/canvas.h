@@ -1,6 +1,7 @@
 // A small software painter for the generated pictures: float RGBA layers,
 // anti-aliased polygon coverage, gradients, noise, blur and text.
 #pragma once
+#include "formats/utf8.h"
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -147,8 +148,8 @@ private:
     float advance(char32_t ch, float px) const;
 };
 
-std::u32string utf32(const std::string& utf8);
-std::string utf8(const std::u32string& s);
+using vm::utf32;
+using vm::utf8;
 
 // Text helpers for pictures: fill, optional outline and shadow.
 struct TextStyle {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/smf.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace ag {
@@ -22,11 +23,7 @@ namespace {
 constexpr int kQ = 480;  // ticks a quarter note
 constexpr int kE = kQ / 2;
 
-struct Ev {
-    int64_t tick;
-    int order;  // note-offs before note-ons at the same tick
-    std::vector<uint8_t> bytes;
-};
+using Ev = vm::SmfEvent;  // note-offs (order 0) before note-ons (order 1) at the same tick
 
 struct Track {
     int channel = 0;
@@ -34,11 +31,11 @@ struct Track {
     void note(int64_t at, int64_t dur, int pitch, int vel) {
         if (dur <= 0 || pitch < 0 || pitch > 127) return;
         vel = std::clamp(vel, 1, 127);
-        evs.push_back({at, 1, {uint8_t(0x90 | channel), uint8_t(pitch), uint8_t(vel)}});
-        evs.push_back({at + dur, 0, {uint8_t(0x80 | channel), uint8_t(pitch), 0}});
+        evs.push_back({uint64_t(at), 1, {uint8_t(0x90 | channel), uint8_t(pitch), uint8_t(vel)}});
+        evs.push_back({uint64_t(at + dur), 0, {uint8_t(0x80 | channel), uint8_t(pitch), 0}});
     }
-    void cc(int64_t at, int c, int v) { evs.push_back({at, 0, {uint8_t(0xB0 | channel), uint8_t(c), uint8_t(v)}}); }
-    void program(int64_t at, int p) { evs.push_back({at, 0, {uint8_t(0xC0 | channel), uint8_t(p)}}); }
+    void cc(int64_t at, int c, int v) { evs.push_back({uint64_t(at), 0, {uint8_t(0xB0 | channel), uint8_t(c), uint8_t(v)}}); }
+    void program(int64_t at, int p) { evs.push_back({uint64_t(at), 0, {uint8_t(0xC0 | channel), uint8_t(p)}}); }
 };
 
 class Song {
@@ -56,36 +53,6 @@ public:
     }
     void tempoAt(int64_t tick, double bpm) { tempos_.push_back({tick, bpm}); }
     void write(const std::string& path, int64_t endTick) {
-        auto vlq = [](std::string& o, uint64_t v) {
-            uint8_t buf[10];
-            int n = 0;
-            buf[n++] = v & 0x7F;
-            while (v >>= 7) buf[n++] = uint8_t(0x80 | (v & 0x7F));
-            while (n) o += char(buf[--n]);
-        };
-        auto chunk = [](std::string& o, const char* id, const std::string& body) {
-            o += id;
-            uint32_t n = uint32_t(body.size());
-            for (int k = 3; k >= 0; --k) o += char((n >> (8 * k)) & 0xFF);
-            o += body;
-        };
-        auto body = [&](std::vector<Ev> evs) {
-            for (Ev& e : evs) e.tick = std::min(e.tick, endTick);
-            std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) {
-                return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-            });
-            std::string o;
-            int64_t last = 0;
-            for (const Ev& e : evs) {
-                vlq(o, uint64_t(e.tick - last));
-                last = e.tick;
-                for (uint8_t b : e.bytes) o += char(b);
-            }
-            vlq(o, uint64_t(endTick - last));
-            o += "\xFF\x2F";
-            o += char(0);
-            return o;
-        };
         std::vector<Ev> meta;
         std::string name = "Valmerio";
         std::vector<uint8_t> nm{0xFF, 0x03, uint8_t(name.size())};
@@ -97,17 +64,11 @@ public:
         tempos.insert(tempos.begin(), {0, bpm_});
         for (auto& [tick, bpm] : tempos) {
             uint32_t us = uint32_t(std::lround(60000000.0 / bpm));
-            meta.push_back({tick, 0, {0xFF, 0x51, 3, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}});
+            meta.push_back({uint64_t(tick), 0, {0xFF, 0x51, 3, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}});
         }
-        std::string out;
-        std::string hdr;
-        hdr += char(0), hdr += char(1);  // format 1
-        uint16_t nt = uint16_t(tracks_.size() + 1);
-        hdr += char(nt >> 8), hdr += char(nt & 0xFF);
-        hdr += char(kQ >> 8), hdr += char(kQ & 0xFF);
-        chunk(out, "MThd", hdr);
-        chunk(out, "MTrk", body(meta));
-        for (Track& t : tracks_) chunk(out, "MTrk", body(t.evs));
+        std::vector<std::string> bodies{vm::smfTrack(meta, uint64_t(endTick))};
+        for (Track& t : tracks_) bodies.push_back(vm::smfTrack(t.evs, uint64_t(endTick)));
+        const std::string out = vm::smfFile(1, kQ, bodies);
         std::ofstream f(path, std::ios::binary);
         f << out;
         if (!f) throw std::runtime_error("cannot write " + path);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formats/wav.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace ag {
@@ -106,23 +107,8 @@ void writeWave(const std::string& path, Buf b, double peak = 0.8) {
     fadeOut(b, 0.01);
     std::vector<int16_t> pcm(b.size());
     for (size_t i = 0; i < b.size(); ++i) pcm[i] = int16_t(std::lround(std::clamp(b[i], -1.0, 1.0) * 32767));
-    auto u32 = [](std::ofstream& f, uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& f, uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
     std::ofstream f(path, std::ios::binary);
-    uint32_t data = uint32_t(pcm.size() * 2);
-    f.write("RIFF", 4);
-    u32(f, 36 + data);
-    f.write("WAVEfmt ", 8);
-    u32(f, 16);
-    u16(f, 1);
-    u16(f, 1);
-    u32(f, kRate);
-    u32(f, kRate * 2);
-    u16(f, 2);
-    u16(f, 16);
-    f.write("data", 4);
-    u32(f, data);
-    f.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(data));
+    f << vm::wavFile(pcm, kRate, 1);
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 

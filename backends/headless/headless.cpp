@@ -1,4 +1,4 @@
-#include "platform/headless/headless.h"
+#include "backends/headless/headless.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/devices.h"
+#include "backends/devices.h"
 
 namespace vm {
 

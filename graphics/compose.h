@@ -3,7 +3,6 @@
 // screenshots both come from here, so they show the same pixels.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/surface.h"
@@ -17,8 +16,4 @@ struct Frame {
 };
 
 void composeFrame(Game& game, Frame& out);
-// Writes a frame as a PNG (for screenshots); false on failure.
-bool writePng(const Frame& f, const std::string& path);
-// FNV-1a over the pixels: tests compare pixels, not PNG bytes.
-uint64_t frameHash(const Frame& f);
 }  // namespace vm

@@ -1,7 +1,4 @@
-#include "platform/compose.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
+#include "graphics/compose.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,28 +55,6 @@ void composeFrame(Game& game, Frame& out) {
     const int w = std::min(win.width(), out.width), h = std::min(win.height(), out.height);
     for (int y = 0; y < h; ++y) std::memcpy(&out.pixels[size_t(y) * size_t(out.width)], win.row(y), size_t(w) * 4);
     for (Surface* p : game.panelsInZOrder()) drawPanel(out, *p);
-}
-
-bool writePng(const Frame& f, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, f.width, f.height, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (!s) return false;
-    for (int y = 0; y < f.height; ++y)
-        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
-                    &f.pixels[size_t(y) * size_t(f.width)], size_t(f.width) * 4);
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
-}
-
-uint64_t frameHash(const Frame& f) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t p : f.pixels) {
-        for (int k = 0; k < 3; ++k) {
-            h ^= (p >> (8 * k)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
 }
 
 }  // namespace vm

@@ -21,7 +21,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/devices.h"
+#include "backends/devices.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_picture.h"
+#include "backends/sdl_picture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

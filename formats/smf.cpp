@@ -1,4 +1,4 @@
-#include "platform/smf_length.h"
+#include "formats/smf.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,7 +101,7 @@ bool readTrack(Reader r, std::vector<Tempo>& tempi, uint64_t& lastTick) {
 
 }  // namespace
 
-std::optional<SmfSummary> smfSummary(const Bytes& data) {
+std::optional<SmfSummary> smfSummary(std::span<const uint8_t> data) {
     Reader r{data.data(), data.data() + data.size()};
     if (data.size() < 14 || r.be(4) != 0x4D546864 /* MThd */) return std::nullopt;
     const uint32_t headerLen = r.be(4);
@@ -156,10 +156,55 @@ std::optional<SmfSummary> smfSummary(const Bytes& data) {
     return s;
 }
 
-std::optional<double> smfLengthSeconds(const Bytes& data) {
+std::optional<double> smfLengthSeconds(std::span<const uint8_t> data) {
     auto s = smfSummary(data);
     if (!s) return std::nullopt;
     return s->seconds;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+void smfPutVarLen(std::string& out, uint64_t v) {
+    uint8_t buf[10];
+    int n = 0;
+    buf[n++] = v & 0x7F;
+    while (v >>= 7) buf[n++] = uint8_t(0x80 | (v & 0x7F));
+    while (n) out.push_back(char(buf[--n]));
+}
+
+std::string smfTrack(std::vector<SmfEvent> events, uint64_t endTick) {
+    for (SmfEvent& e : events) e.tick = std::min(e.tick, endTick);
+    std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    std::string out;
+    uint64_t last = 0;
+    for (const SmfEvent& e : events) {
+        smfPutVarLen(out, e.tick - last);
+        last = e.tick;
+        out.append(e.bytes.begin(), e.bytes.end());
+    }
+    smfPutVarLen(out, endTick - last);
+    out += std::string("\xFF\x2F\x00", 3);
+    return out;
+}
+
+std::string smfFile(int format, int division, const std::vector<std::string>& tracks) {
+    auto chunk = [](std::string& o, const char* id, const std::string& body) {
+        o += id;
+        const uint32_t n = uint32_t(body.size());
+        for (int k = 3; k >= 0; --k) o.push_back(char((n >> (8 * k)) & 0xFF));
+        o += body;
+    };
+    const uint16_t count = uint16_t(tracks.size());
+    const std::string header = {char(format >> 8), char(format & 0xFF), char(count >> 8), char(count & 0xFF),
+                                char((division >> 8) & 0xFF), char(division & 0xFF)};
+    std::string out;
+    chunk(out, "MThd", header);
+    for (const std::string& t : tracks) chunk(out, "MTrk", t);
+    return out;
 }
 
 }  // namespace vm

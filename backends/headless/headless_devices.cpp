@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/devices.h"
-#include "platform/smf_length.h"
+#include "backends/devices.h"
+#include "formats/smf.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 // The real window: SDL events, timers from deadlines, and presenting the
 // newest frame at most once per display refresh without waiting for vsync.
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/compose.h"
-#include "platform/devices.h"
-#include "platform/posix_files.h"
-#include "platform/sdl/keymap.h"
-#include "platform/sdl_picture.h"
+#include "graphics/compose.h"
+#include "backends/devices.h"
+#include "backends/posix_files.h"
+#include "backends/sdl/keymap.h"
+#include "backends/sdl_picture.h"
 #include "platform/timers.h"
 #include "shell/game.h"
 

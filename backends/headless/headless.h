@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/compose.h"
-#include "platform/posix_files.h"
-#include "platform/sdl_picture.h"
+#include "backends/headless/png.h"
+#include "backends/posix_files.h"
+#include "backends/sdl_picture.h"
+#include "graphics/compose.h"
 #include "platform/timers.h"
 #include "shell/game.h"
 

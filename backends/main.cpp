@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/headless/headless.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/headless/headless.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace {
 std::string executableDir() {

@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "backends/posix_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,22 +10,6 @@
 #include <cstring>
 
 namespace vm {
-
-const char* fileErrorText(FileError e) {
-    switch (e) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return "file not found";
-    case FileError::PathNotFound: return "path not found";
-    case FileError::NotReady: return "device not ready";
-    case FileError::AccessDenied: return "permission denied";
-    case FileError::ReadOnlyFile: return "read-only file";
-    case FileError::DiskFull: return "disk full";
-    case FileError::BadName: return "bad file name";
-    case FileError::IoError: return "input/output error";
-    case FileError::Other: return "file error";
-    }
-    return "file error";
-}
 
 FileError fileErrorFromErrno(int e) {
     switch (e) {

@@ -7,7 +7,7 @@
 // seconds late. FluidSynth's player is driven directly instead, on the
 // sample clock of the synthesizer (player.timing-source "sample"), so the
 // tune advances exactly with the frames the mixer asks for.
-#include "platform/sdl_audio.h"
+#include "backends/sdl/sdl_audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -19,9 +19,9 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "platform/devices.h"
-#include "platform/null_devices.h"
-#include "platform/smf_length.h"
+#include "backends/devices.h"
+#include "backends/null_devices.h"
+#include "formats/smf.h"
 
 namespace vm {
 
