@@ -15,12 +15,4 @@ std::unique_ptr<FontRasterizer> makeSystemFontRasterizer();
 std::unique_ptr<MusicDevice> makeHeadlessMusic(const uint64_t& virtualNowMs, Host& host);
 std::unique_ptr<WavePlayer> makeHeadlessWaves(Host& host);
 
-// Real audio: one SDL_mixer device shared by the synthesizer and the wave channel.
-struct AudioDevices {
-    std::unique_ptr<MusicDevice> music;
-    std::unique_ptr<WavePlayer> waves;
-};
-AudioDevices makeSdlAudio();  // silent devices (and one note on stderr) without audio
-void closeSdlAudio();
-
 }  // namespace vm

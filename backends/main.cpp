@@ -1,7 +1,9 @@
 // valmerio [--scale N] [--game-dir DIR]
 // valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]
+#include <getopt.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include "backends/sdl/sdl_backend.h"
 
 namespace {
+
 std::string executableDir() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -20,33 +23,70 @@ std::string executableDir() {
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
-int usage() {
-    std::cerr << "usage: valmerio [--scale N] [--game-dir DIR]\n"
-                 "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]\n";
-    return 2;
+void usage(std::ostream& to) {
+    to << "usage: valmerio [--scale N] [--game-dir DIR]\n"
+          "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]\n"
+          "  --scale N     open the window N times larger (1 to 8), sharp pixels\n"
+          "  --game-dir D  the game folder (default: the program's own folder)\n"
+          "  --headless    run on a virtual clock, driven by --script, without a window\n"
+          "  --trace FILE  with --headless: one line per observable action\n";
 }
+
+// A whole decimal number in [lo, hi]; "2x", "" and "+2" are not.
+bool parseInt(const char* text, int lo, int hi, int& out) {
+    const char* end = text + std::strlen(text);
+    int v = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || ptr != end || ptr == text || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool headless = false;
     std::string script, trace, gameDir = executableDir();
     int scale = 1;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--headless") headless = true;
-        else if (a == "--script") { auto v = value(); if (!v) return usage(); script = v; }
-        else if (a == "--trace") { auto v = value(); if (!v) return usage(); trace = v; }
-        else if (a == "--game-dir") { auto v = value(); if (!v) return usage(); gameDir = v; }
-        else if (a == "--scale") {
-            auto v = value();
-            if (!v || std::atoi(v) < 1 || std::atoi(v) > 8) return usage();
-            scale = std::atoi(v);
-        } else if (a == "--help" || a == "-h") { usage(); return 0; }
-        else return usage();
+    enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kHelp };
+    static const option options[] = {
+        {"scale", required_argument, nullptr, kScale},      {"game-dir", required_argument, nullptr, kGameDir},
+        {"headless", no_argument, nullptr, kHeadless},      {"script", required_argument, nullptr, kScript},
+        {"trace", required_argument, nullptr, kTrace},      {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
+        switch (c) {
+        case kScale:
+            if (!parseInt(optarg, 1, 8, scale)) {
+                std::cerr << "valmerio: --scale takes a whole number from 1 to 8, not '" << optarg << "'\n";
+                return 2;
+            }
+            break;
+        case kGameDir: gameDir = optarg; break;
+        case kHeadless: headless = true; break;
+        case kScript: script = optarg; break;
+        case kTrace: trace = optarg; break;
+        case kHelp:
+        case 'h': usage(std::cout); return 0;
+        default:
+            if (optopt) std::cerr << "valmerio: option needs a value or is unknown: " << argv[optind - 1] << "\n";
+            else std::cerr << "valmerio: unknown option " << argv[optind - 1] << "\n";
+            usage(std::cerr);
+            return 2;
+        }
+    }
+    if (optind < argc) {
+        std::cerr << "valmerio: unexpected argument '" << argv[optind] << "'\n";
+        usage(std::cerr);
+        return 2;
     }
     if (headless) {
-        if (script.empty()) return usage();
+        if (script.empty()) {
+            std::cerr << "valmerio: --headless needs --script FILE\n";
+            return 2;
+        }
         return vm::runHeadlessScript(script, gameDir, trace);
     }
     return vm::runSdlGame({gameDir, scale});

@@ -50,8 +50,7 @@ std::string caseInsensitiveMatch(const std::string& dir, const std::string& name
 std::string resolveGamePath(const std::string& root, const std::string& gamePath) {
     std::string out = root;
     std::string name;
-    auto flush = [&](bool last) {
-        (void)last;
+    auto flush = [&] {
         while (!name.empty() && name.back() == '.' && name != "." && name != "..") name.pop_back();
         if (name.empty()) return;
         std::string candidate = out.empty() ? name : out + "/" + name;
@@ -68,12 +67,12 @@ std::string resolveGamePath(const std::string& root, const std::string& gamePath
         const char c = gamePath[i];
         if (c == '\\' || c == '/') {
             if (i == 0 && absolute) { out = ""; continue; }
-            flush(false);
+            flush();
         } else {
             name += c;
         }
     }
-    flush(true);
+    flush();
     if (absolute && (out.empty() || out[0] != '/')) out = "/" + out;
     return out;
 }

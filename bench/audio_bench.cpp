@@ -88,13 +88,12 @@ BENCHMARK(BM_WatchTickTunePlayingHeadless);
 void BM_WatchTickTunePlayingSdl(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    AudioDevices audio = makeSdlAudio();
-    if (sdlAudioProbe().soundfont.empty()) {
+    SdlAudio audio;
+    if (audio.probe().soundfont.empty()) {
         state.SkipWithError("no audio device or soundfont");
     } else {
-        watchTick(state, *audio.music, true);
+        watchTick(state, audio.music(), true);
     }
-    closeSdlAudio();
 }
 BENCHMARK(BM_WatchTickTunePlayingSdl)->MinTime(1.0);
 

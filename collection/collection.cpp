@@ -132,22 +132,10 @@ void Game::コレクション画面前切り替え() {
 
 // Switch 6: out of the collection.
 void Game::コレクション画面後切り替え() {
-    switch (stepNo) {
-    case 1:
-        画面エフェクト初期(2);
-        stepNo = 2;
-        break;
-    case 2:
-        画面エフェクト処理();
-        break;
-    case 3:
-        総合(0);
+    closeThen([this] {
         if (collectionExit == 1) evttr2(7);
         else if (collectionExit == 2) evttr2(2);
-        break;
-    default:
-        break;
-    }
+    });
 }
 
 // Switch 7: the scene of the chosen cell.

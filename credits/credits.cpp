@@ -89,18 +89,7 @@ void Game::スタッフ表示中() {
 
 // Switch 4: out of the credits, back to the main menu.
 void Game::スタッフ後切り替え() {
-    switch (stepNo) {
-    case 1:
-        画面エフェクト初期(2);
-        stepNo = 2;
-        break;
-    case 2: 画面エフェクト処理(); break;
-    case 3:
-        総合(0);
-        evttr2(2);
-        break;
-    default: break;
-    }
+    closeThen([this] { evttr2(2); });
 }
 
 }  // namespace vm

@@ -44,6 +44,21 @@ void Game::openBackground(const char* tune, const std::string& picture, int next
     stepNo = next;
 }
 
+void Game::closeThen(const std::function<void()>& next) {
+    switch (stepNo) {
+    case 1:
+        画面エフェクト初期(2);
+        stepNo = 2;
+        break;
+    case 2: 画面エフェクト処理(); break;
+    case 3:
+        総合(0);
+        next();
+        break;
+    default: break;
+    }
+}
+
 void Game::背景転送() { blt(*surfaces[8], 0, 0, 800, 576, *surfaces[12], 0, 0, Rop::SrcCopy); }
 
 void Game::画面描き換え() { blt(*surfaces[7], 0, 0, 800, 576, *surfaces[8], 0, 0, Rop::SrcCopy); }

@@ -123,22 +123,13 @@ void Game::メニュー画面前切り替え() {
 // Switch 3: out of the main menu.
 void Game::メニュー画面後切り替え() {
     fromMainMenu = 1;
-    switch (stepNo) {
-    case 1:
-        if (menuCursor == 2) {
-            // The submenu comes up over the same picture, without an effect.
-            総合(0);
-            evttr2(8);
-            break;
-        }
-        画面エフェクト初期(2);
-        stepNo = 2;
-        break;
-    case 2:
-        画面エフェクト処理();
-        break;
-    case 3:
+    if (stepNo == 1 && menuCursor == 2) {
+        // The submenu comes up over the same picture, without an effect.
         総合(0);
+        evttr2(8);
+        return;
+    }
+    closeThen([this] {
         switch (menuCursor) {
         case 0:
             costumeView = 0;
@@ -155,10 +146,7 @@ void Game::メニュー画面後切り替え() {
         default:
             break;
         }
-        break;
-    default:
-        break;
-    }
+    });
 }
 
 // Switch 8: into the submenu.
@@ -190,21 +178,12 @@ void Game::サブメニュー画面前切り替え() {
 
 // Switch 9: out of the submenu.
 void Game::サブメニュー画面後切り替え() {
-    switch (stepNo) {
-    case 1:
-        if (keepMenuBackdrop == 1) {
-            総合(0);
-            evttr2(2);
-            break;
-        }
-        画面エフェクト初期(2);
-        stepNo = 2;
-        break;
-    case 2:
-        画面エフェクト処理();
-        break;
-    case 3:
+    if (stepNo == 1 && keepMenuBackdrop == 1) {
         総合(0);
+        evttr2(2);
+        return;
+    }
+    closeThen([this] {
         switch (submenuCursor) {
         case 0:
             evttr(3);
@@ -218,10 +197,7 @@ void Game::サブメニュー画面後切り替え() {
         default:
             break;
         }
-        break;
-    default:
-        break;
-    }
+    });
 }
 
 }  // namespace vm

@@ -5,8 +5,6 @@
 
 namespace vm {
 
-uint64_t g_drawGeneration = 0;
-
 Surface::Surface(std::string n, SurfaceKind k, int width, int height) : name(std::move(n)), kind(k) {
     resizeDrawingArea(width, height);
 }
@@ -22,21 +20,19 @@ void Surface::resizeDrawingArea(int w, int h) {
     w_ = std::max(0, w);
     h_ = std::max(0, h);
     px_.assign(size_t(w_) * size_t(h_), background.packed());
-    ++g_drawGeneration;
+    changed();
 }
 
 void Surface::clear() {
     std::fill(px_.begin(), px_.end(), background.packed());
-    ++g_drawGeneration;
+    changed();
 }
 
 void Surface::setPicture(const Image* img) {
     if (!img) {
-        hasPicture = false;
         clear();
         return;
     }
-    hasPicture = true;
     if (autoSize)
         resizeDrawingArea(img->width, img->height);
     else
@@ -44,7 +40,7 @@ void Surface::setPicture(const Image* img) {
     const int cw = std::min(w_, img->width), ch = std::min(h_, img->height);
     for (int y = 0; y < ch; ++y)
         std::memcpy(row(y), img->pixels.data() + size_t(y) * size_t(img->width), size_t(cw) * 4);
-    ++g_drawGeneration;
+    changed();
 }
 
 void Surface::fillBox(int x1, int y1, int x2, int y2) {
@@ -65,7 +61,7 @@ void Surface::fillBox(int x1, int y1, int x2, int y2) {
         case PenMix::Not: for (size_t i = 0; i < n; ++i) p[i] = ~p[i] & 0x00FFFFFFu; break;
         }
     }
-    ++g_drawGeneration;
+    changed();
 }
 
 void blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop rop) {
@@ -97,7 +93,7 @@ void blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, i
             break;
         }
     }
-    ++g_drawGeneration;
+    dst.changed();
 }
 
 }  // namespace vm

@@ -28,10 +28,6 @@ struct Image {
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
 
-// Bumped by every operation that may change what the player sees, so a
-// presenter can tell cheaply whether a new frame is worth composing.
-extern uint64_t g_drawGeneration;
-
 class Surface {
 public:
     Surface() = default;
@@ -47,7 +43,6 @@ public:
     Rgb pen{};
     PenMix penMix = PenMix::CopyPen;
     FontFace font = FontFace::Gothic;
-    bool hasPicture = false;    // a picture was loaded (empty path clears it)
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -59,15 +54,22 @@ public:
     void setOuterSize(int outerW, int outerH);
     void resizeDrawingArea(int w, int h);
 
-    uint32_t* row(int y) { return px_.data() + size_t(y) * size_t(w_); }
+    // The change counter of the surface set this surface belongs to: every
+    // write path bumps it, so a presenter can tell cheaply whether a new
+    // frame is worth composing.
+    void countChangesIn(uint64_t* counter) { changes_ = counter; }
+    void changed() { if (changes_) ++*changes_; }
+
+    // Writable pixels count as a change: whoever asks for them writes.
+    uint32_t* row(int y) { changed(); return px_.data() + size_t(y) * size_t(w_); }
     const uint32_t* row(int y) const { return px_.data() + size_t(y) * size_t(w_); }
     uint32_t pixel(int x, int y) const { return px_[size_t(y) * size_t(w_) + size_t(x)]; }
-    void setPixel(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; ++g_drawGeneration; }
+    void setPixel(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; changed(); }
     const std::vector<uint32_t>& pixels() const { return px_; }
 
     void clear();                       // background colour over the drawing area
-    void show() { visible = true; ++g_drawGeneration; }
-    void hide() { visible = false; ++g_drawGeneration; }
+    void show() { visible = true; changed(); }
+    void hide() { visible = false; changed(); }
     // Puts a picture on the surface (auto-sizing surfaces take its size);
     // nullptr stands for an empty path: no picture, the background shows.
     void setPicture(const Image* img);
@@ -78,6 +80,7 @@ public:
 private:
     int w_ = 0, h_ = 0;
     std::vector<uint32_t> px_;
+    uint64_t* changes_ = nullptr;
 };
 
 // BitBlt: both rectangles are clipped to their surfaces; a copy within one

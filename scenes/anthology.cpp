@@ -3,6 +3,8 @@
 // over "midi\fin.dsm", closes the picture, marks an episode as seen (the
 // progress file is rewritten the first time only) and goes back to the
 // collection screen, telling it which view to open.
+#include <functional>
+
 #include "scenes/steps.h"
 
 namespace vm {
@@ -33,6 +35,21 @@ void blankOpening(Game& g, int row) {
     g.メッセージウインドゥ出現();
     g.Message(1, row, 0);
     g.stepNo = 4;
+}
+
+// A change of background in six steps from `first`: wait for the key, hide
+// the message window and close the picture, open the new picture with its
+// tune (nullptr: the music goes on), then `back`, a return or a jump.
+bool backgroundChange(Game& g, int first, const char* tune, const char* picture, const std::function<void()>& back) {
+    switch (g.stepNo - first) {
+    case 0: g.kwtt(); return true;
+    case 1: g.メッセージウインドゥ消去(); return true;
+    case 2: g.画面エフェクト処理(); return true;
+    case 3: g.openBackground(tune, picture, first + 4); return true;
+    case 4: g.画面エフェクト処理(); return true;
+    case 5: back(); return true;
+    default: return false;
+    }
 }
 
 // The costume versions: one picture, five texts of column 2 from firstRow,
@@ -91,6 +108,7 @@ void Game::イベント_アンソロジー2() {
     if (s.waits(8, 28)) return;
     if (s.texts(31, 81, 1, 35)) return;
     if (s.waits(32, 82)) return;
+    if (backgroundChange(*this, 110, nullptr, kCaptive2, [this] { stepNo = 31; })) return;  // the goblin tune goes on
     switch (stepNo) {
     case 1: blankOpening(*this, 21); break;
     case 4: kwtt(); break;
@@ -107,12 +125,6 @@ void Game::イベント_アンソロジー2() {
     case 102: 画面エフェクト処理(); break;
     case 103: stepNo = 7; break;
     case 30: stepNo = 110; break;
-    case 110: kwtt(); break;
-    case 111: メッセージウインドゥ消去(); break;
-    case 112: 画面エフェクト処理(); break;
-    case 113: openBackground(nullptr, kCaptive2, 114); break;  // the goblin tune goes on
-    case 114: 画面エフェクト処理(); break;
-    case 115: stepNo = 31; break;
     case 83:
         midistop();
         Message(1, 61, 0);
@@ -147,6 +159,8 @@ void Game::イベント_アンソロジー3() {
     if (s.waits(10, 22)) return;
     if (s.texts(25, 29, 1, 74)) return;
     if (s.waits(26, 28)) return;
+    if (backgroundChange(*this, 110, kGoblinTune, kGoblin, [this] { シナリオ復帰(); })) return;
+    if (backgroundChange(*this, 120, kMorning, kCaptive3, [this] { シナリオ復帰(); })) return;
     switch (stepNo) {
     case 1: blankOpening(*this, 63); break;
     case 4: kwtt(); break;
@@ -164,19 +178,7 @@ void Game::イベント_アンソロジー3() {
     case 103: シナリオ復帰(); break;
     case 7: Message(1, 65, 0); break;
     case 8: シナリオ雑用前(110); break;
-    case 110: kwtt(); break;
-    case 111: メッセージウインドゥ消去(); break;
-    case 112: 画面エフェクト処理(); break;
-    case 113: openBackground(kGoblinTune, kGoblin, 114); break;
-    case 114: 画面エフェクト処理(); break;
-    case 115: シナリオ復帰(); break;
     case 24: シナリオ雑用前(120); break;
-    case 120: kwtt(); break;
-    case 121: メッセージウインドゥ消去(); break;
-    case 122: 画面エフェクト処理(); break;
-    case 123: openBackground(kMorning, kCaptive3, 124); break;
-    case 124: 画面エフェクト処理(); break;
-    case 125: シナリオ復帰(); break;
     case 30: シナリオ雑用前(130); break;
     case 130: kwtt(); break;
     case 131: メッセージウインドゥ消去(); break;

@@ -42,21 +42,33 @@ void Game::buildSurfaces() {
     for (int i = 0; i < 3; ++i) panel(SubMode_W[size_t(i)], "SubMode_W" + std::to_string(i + 1));
     for (int i = 0; i < 6; ++i) panel(Thumbnail[size_t(i)], "Thumbnail" + std::to_string(i + 1));
     Garrary_menu1.autoSize = Garrary_menu2.autoSize = Choice1.autoSize = true;
+    for (Surface* s : allSurfaces()) s->countChangesIn(&surfaceChanges);
+}
+
+std::vector<Surface*> Game::allSurfaces() {
+    std::vector<Surface*> all = {&Form1, &Buffer1, &buffer2, &sprite, &efect, &msgbx, &Msgbx2, &Msgbx4,
+                                 &ConfigrationS, &Menu_W, &Garrary_menu1, &Garrary_menu2, &Choice1, &fontst,
+                                 &FTS, &Mode_M, &Menu_M, &Submenu_M, &P_Button, &Chr_synth, &Dummy_m};
+    for (auto& s : Mode_W) all.push_back(&s);
+    for (auto& s : SubMode_W) all.push_back(&s);
+    for (auto& s : Thumbnail) all.push_back(&s);
+    return all;
 }
 
 void Game::startup() {
-    // 1. (another instance) and 2. (window at the screen's top-left) are the backend's.
+    // Whether another instance runs, and where the window opens, are the
+    // backend's to settle before this.
     buildSurfaces();
-    // 3. text palette
+    // The text palette.
     palette = {Rgb{64, 64, 64}, {0, 0, 255}, {255, 0, 0}, {255, 0, 255},
                {0, 255, 0},     {0, 255, 255}, {255, 255, 0}, {255, 255, 255}};
-    // 4. start-up pictures
+    // The start-up pictures.
     loadPicture(FTS, "font\\font.");
     loadPicture(Mode_M, "charact\\mode.dsg");
     loadPicture(Menu_M, "charact\\menu.dsg");
     loadPicture(P_Button, "charact\\button.dsg");
     loadPicture(Submenu_M, "charact\\submode.dsg");
-    // 5. surface tables
+    // The surface tables.
     surfaces.fill(&Dummy_m);
     surfaces[0] = &msgbx; surfaces[1] = &Msgbx2; surfaces[2] = &Msgbx4; surfaces[6] = &sprite;
     surfaces[7] = &Form1; surfaces[8] = &Buffer1; surfaces[12] = &buffer2; surfaces[13] = &efect;
@@ -64,7 +76,7 @@ void Game::startup() {
     for (int i = 0; i < 6; ++i) surfaces[size_t(30 + i)] = &Thumbnail[size_t(i)];
     for (int i = 0; i < 4; ++i) modeWindows[size_t(i)] = &Mode_W[size_t(i)];
     for (int i = 0; i < 3; ++i) subModeWindows[size_t(i)] = &SubMode_W[size_t(i)];
-    // 6. positions and sizes
+    // Positions and sizes.
     placePanel(msgbx, 8, 397, 712, 138);
     placePanel(Msgbx2, 8, 8, 712, 138);
     placePanel(Msgbx4, 112, 24, 612, 68);
@@ -78,40 +90,41 @@ void Game::startup() {
     placePanel(Choice1, 72, 448, 604, 52);
     const int thumbLeft[3] = {72, 288, 512};
     for (int i = 0; i < 6; ++i) placePanel(Thumbnail[size_t(i)], thumbLeft[i % 3], i < 3 ? 136 : 280, 164, 124);
-    // 7. thumbnails
+    // The collection's thumbnails, row by row.
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) thumbnails[r][c] = &Thumbnail[size_t(r * 3 + c)];
-    // 8.
+    // Where the bonus pictures go until the font settings say otherwise.
     bonusDrive.assign(1, U'A');
-    // 9. pen mix and persistent images
+    // Pen mixes and persistent images.
     for (Surface* s : surfaces) { s->penMix = PenMix::MaskPen; s->persistent = true; }
     for (Surface* s : modeWindows) { s->penMix = PenMix::MaskPen; s->persistent = true; }
     for (Surface* s : subModeWindows) { s->penMix = PenMix::MaskPen; s->persistent = true; }
     Form1.persistent = false;
     efect.penMix = PenMix::CopyPen;
-    // 10.
+    // The closing quotation mark of the system faces, and the picture area.
     quoteMark = U'\u201D';
     viewWidth = 736;
     viewHeight = 544;
-    // 11. glyph table
+    // The glyph table.
     readGlyphTable();
-    // 12. built-in data
+    // The built-in data tables.
     メインデータ展開();
-    // 13. timing tables
+    // The speed classes' timing tables.
     creditsInterval = {15, 15, 30};
     effectInterval = {1, 1, 10};
     effectSpeed = {7, 7, 1};
-    // 14.
+    // Progress, until the progress file says otherwise.
     greetingSeen = 0;
     episodeSeen = 0;
-    // 15./16. settings and progress; any failure opens the settings screen
+    // Settings and progress; any failure, or a speed class out of range,
+    // opens the settings screen, which starts the rights screen once answered.
     const bool ok = readProgressFile() && フォント設定読み込み() && cpuClass >= 0 && cpuClass <= 2;
     if (ok) {
         trace("startup settings read");
-        evttr(1);  // 17.
+        evttr(1);
     } else {
         trace("startup settings fallback");
-        設定前();  // 18.
+        設定前();
     }
 }
 

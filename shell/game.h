@@ -4,8 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -49,10 +48,14 @@ public:
 
     // Every visible child panel, in the fixed z-order they are drawn in.
     std::vector<Surface*> panelsInZOrder();
+    std::vector<Surface*> allSurfaces();
+    // Bumped by every write to any surface of the set: a presenter composes
+    // a new frame only when it has moved.
+    uint64_t surfaceChanges = 0;
     std::string stateJson();        // the state dump of headless runs (shell/state_dump.cpp)
     void trace(const std::string& line) { svc.host.trace(line); }
 
-    // ---- surfaces (Part of the shell) ----
+    // ---- surfaces ----
     Surface Form1, Buffer1, buffer2, sprite, efect;
     Surface msgbx, Msgbx2, Msgbx4, ConfigrationS, Menu_W;
     std::array<Surface, 4> Mode_W;
@@ -111,6 +114,10 @@ public:
     // music (looping), the picture goes into buffer2, the open effect is set
     // up, and `next` (the effect's own step) runs on the next tick.
     void openBackground(const char* tune, const std::string& picture, int next);
+    // The switches that close the picture before the next owner: step 1
+    // sets up the close effect, step 2 runs it until it is over, step 3 ends
+    // the switch and calls `next`, which starts what comes after.
+    void closeThen(const std::function<void()>& next);
     void 画面エフェクト初期(int kind);
     void 画面エフェクト処理();
     void 画面エフェクト処理2();

@@ -44,15 +44,15 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
         unsetenv("SDL_DISKAUDIODELAY");  // paced like a sound card
-        devices = makeSdlAudio();
-        const SdlAudioProbe p = sdlAudioProbe();
+        audio = std::make_unique<SdlAudio>();
+        const SdlAudioProbe p = audio->probe();
         if (!p.mixerOpen) GTEST_SKIP() << "SDL's disk audio driver is not available";
         if (p.soundfont.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
         rate = p.rate;
         files = std::make_unique<PosixFileSystem>(dir.path());
-        game = std::make_unique<Game>(Services{*files, pictures, fonts, *devices.music, *devices.waves, host});
+        game = std::make_unique<Game>(Services{*files, pictures, fonts, audio->music(), audio->waves(), host});
     }
-    void TearDown() override { closeSdlAudio(); }
+    void TearDown() override { audio.reset(); }
 
     // The window's message loop as far as the music is concerned: the
     // watch tick every 10 ms, until `done` or the time is up.
@@ -60,7 +60,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
         while (std::chrono::steady_clock::now() < until) {
             game->onMidiwTick();
-            const int64_t s = sdlAudioProbe().tuneStartFrame;
+            const int64_t s = audio->probe().tuneStartFrame;
             if (s >= 0 && (starts.empty() || starts.back() != s)) starts.push_back(s);
             if (done && done()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -69,12 +69,12 @@ protected:
     // The left channel of the stream from the mixer's first callback on,
     // after the device is closed (SDL may write silence before it).
     std::vector<int16_t> left() {
-        closeSdlAudio();
+        audio->close();
         std::ifstream f(out, std::ios::binary);
         std::vector<int16_t> all;
         int16_t frame[2];
         while (f.read(reinterpret_cast<char*>(frame), sizeof frame)) all.push_back(frame[0]);
-        const uint64_t mixed = sdlAudioProbe().framesMixed;
+        const uint64_t mixed = audio->probe().framesMixed;
         EXPECT_GE(all.size(), mixed);
         all.erase(all.begin(), all.begin() + std::ptrdiff_t(all.size() - std::min<uint64_t>(mixed, all.size())));
         return all;
@@ -83,7 +83,7 @@ protected:
 
     TempGameDir dir{false};
     std::string out;
-    AudioDevices devices;
+    std::unique_ptr<SdlAudio> audio;
     int rate = 44100;
     std::unique_ptr<PosixFileSystem> files;
     SdlPictureDecoder pictures;
@@ -125,7 +125,7 @@ TEST_F(AudioDisk, APlayOnceTuneSoundsAndIsReportedStoppedAtItsEnd) {
     int64_t reportedAt = -1;
     watch(3000, [&] {
         if (game->musicPlaying != 0) return false;
-        const SdlAudioProbe p = sdlAudioProbe();
+        const SdlAudioProbe p = audio->probe();
         noticedAt = p.framesMixed;
         reportedAt = p.tuneEndFrame;
         return true;
@@ -180,10 +180,10 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     game->soundFiles[1] = "B.wav";
     game->Midiplay("midi\\staff.dsm", 1);
     watch(200);
-    const uint64_t calledA = sdlAudioProbe().framesMixed;
+    const uint64_t calledA = audio->probe().framesMixed;
     game->Soundpl(0);
     watch(300);
-    const uint64_t calledB = sdlAudioProbe().framesMixed;
+    const uint64_t calledB = audio->probe().framesMixed;
     game->Soundpl(1);  // cuts off A, some 500 ms before A would end
     watch(700);
     game->midistop();
@@ -231,14 +231,14 @@ TEST_F(AudioDisk, ADamagedWavePlaysNothingAndTheNextGoodOneStillPlays) {
     const std::string good = constantWave(300, 6000);
     const Bytes garbage = {'R', 'I', 'F', 'F', 1, 2, 3}, headerOnly(good.begin(), good.begin() + 30),
                 whole(good.begin(), good.end());
-    devices.waves->play("se\\bad.wav", &garbage);
+    audio->waves().play("se\\bad.wav", &garbage);
     watch(100);
-    devices.waves->play("se\\short.wav", &headerOnly);
+    audio->waves().play("se\\short.wav", &headerOnly);
     watch(100);
-    devices.waves->play("se\\missing.wav", nullptr);
+    audio->waves().play("se\\missing.wav", nullptr);
     watch(100);
-    const uint64_t calledGood = sdlAudioProbe().framesMixed;
-    devices.waves->play("se\\good.wav", &whole);
+    const uint64_t calledGood = audio->probe().framesMixed;
+    audio->waves().play("se\\good.wav", &whole);
     watch(500);
     const auto pcm = left();
     ASSERT_GT(int64_t(pcm.size()), int64_t(calledGood) + ms(400));
@@ -256,9 +256,9 @@ TEST_F(AudioDisk, ADamagedWavePlaysNothingAndTheNextGoodOneStillPlays) {
 TEST(AudioDiskNoDevice, TheGameRunsSilentAndSaysSoOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();
-    AudioDevices d = makeSdlAudio();
+    auto audio = std::make_unique<SdlAudio>();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(sdlAudioProbe().mixerOpen);
+    EXPECT_FALSE(audio->probe().mixerOpen);
     EXPECT_NE(said.find("silent"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     TempGameDir dir(false);
@@ -267,11 +267,11 @@ TEST(AudioDiskNoDevice, TheGameRunsSilentAndSaysSoOnce) {
     SdlPictureDecoder pictures;
     NullFontRasterizer fonts;
     QuietHost host;
-    Game g(Services{files, pictures, fonts, *d.music, *d.waves, host});
+    Game g(Services{files, pictures, fonts, audio->music(), audio->waves(), host});
     g.Midiplay("midi\\fin.dsm", 0);
     EXPECT_EQ(g.musicPlaying, 0);  // a scene waiting for the fanfare goes on at once
     g.Soundpl(0);
     g.Soundst();
-    closeSdlAudio();
+    audio.reset();
     unsetenv("SDL_AUDIODRIVER");
 }

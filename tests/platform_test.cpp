@@ -111,3 +111,27 @@ TEST(HeadlessScript, BadScriptsAndMissingAssetsEndWithAMessage) {
     EXPECT_FALSE(fs::exists(dir.file("D_System")));  // nothing is written on that path
     EXPECT_FALSE(fs::exists(dir.file("fontcfg.txt")));
 }
+
+// Arguments a player may mistype: each is refused with a line that says
+// what is wrong, before any window opens.
+TEST(CommandLine, RefusesWhatItCannotRead) {
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--scale 2x", "--scale takes a whole number from 1 to 8, not '2x'"},
+        {"--scale 0", "not '0'"},
+        {"--scale 9", "not '9'"},
+        {"--scale", "--scale"},
+        {"--bogus", "unknown option --bogus"},
+        {"stray", "unexpected argument 'stray'"},
+        {"--headless", "--headless needs --script FILE"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(runGame(c.args, &err), 2) << c.args;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+    }
+    std::string err;
+    EXPECT_EQ(runGame("--help", &err), 0);
+}

@@ -91,9 +91,6 @@ struct Engine {
     }
 };
 
-Engine* g_engine = nullptr;
-uint64_t g_framesAtClose = 0;  // the stream's length once the device is closed
-
 // The mixer's music hook, on the audio thread: the synthesizer fills the
 // stream (signed 16-bit stereo, as the device was opened), and the wave
 // channel is mixed on top of it afterwards.
@@ -137,8 +134,10 @@ void SDLCALL countFrames(void* udata, Uint8*, int len) {
 
 class SdlMusic : public MusicDevice {
 public:
+    explicit SdlMusic(Engine* engine) : e_(engine) {}
+    void detach() { e_ = nullptr; }
     bool open(const Bytes& smf) override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e || !e->synth) return false;
         const auto s = smfSummary(smf);
         if (!s || s->smpte) return false;  // the player reads tempo-based files only
@@ -155,7 +154,7 @@ public:
         return true;
     }
     bool play() override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e) return false;
         std::lock_guard<std::mutex> lock(e->m);
         if (!e->player || fluid_player_play(e->player) != FLUID_OK) return false;
@@ -166,12 +165,12 @@ public:
     }
     // Lock-free: the watch tick asks this every 10 ms.
     bool stopped() override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e || !e->playing.load(std::memory_order_acquire)) return true;
         return e->ended.load(std::memory_order_acquire);
     }
     void seekToStart() override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
         if (!e->player) return;
@@ -183,7 +182,7 @@ public:
         e->makePlayer();
     }
     void stop() override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
         if (e->player) fluid_player_stop(e->player);
@@ -192,7 +191,7 @@ public:
         e->ended = false;
     }
     void close() override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
         e->dropPlayer();
@@ -202,12 +201,17 @@ public:
         e->ended = false;
         e->tuneStartFrame = -1;
     }
+
+private:
+    Engine* e_;
 };
 
 class SdlWaves : public WavePlayer {
 public:
+    explicit SdlWaves(Engine* engine) : e_(engine) {}
+    void detach() { e_ = nullptr; }
     void play(const std::string&, const Bytes* data) override {
-        Engine* e = g_engine;
+        Engine* e = e_;
         if (!e) return;
         // Whatever sounds on the wave channel is cut off, also when the new
         // sound cannot be played.
@@ -221,8 +225,11 @@ public:
         if (e->wave) Mix_PlayChannel(kWaveChannel, e->wave, 0);
     }
     void stop() override {
-        if (g_engine) Mix_HaltChannel(kWaveChannel);
+        if (e_) Mix_HaltChannel(kWaveChannel);
     }
+
+private:
+    Engine* e_;
 };
 
 bool fileExists(const char* path) {
@@ -255,27 +262,34 @@ bool startSynth(Engine& e) {
     return false;
 }
 
-AudioDevices silentDevices() { return {std::make_unique<NullMusicDevice>(), std::make_unique<NullWavePlayer>()}; }
-
 }  // namespace
 
-AudioDevices makeSdlAudio() {
-    closeSdlAudio();
+struct SdlAudio::Parts {
+    std::unique_ptr<Engine> engine;          // null without an audio device
+    std::unique_ptr<SdlMusic> sdlMusic;
+    std::unique_ptr<SdlWaves> sdlWaves;
+    NullMusicDevice nullMusic;
+    NullWavePlayer nullWaves;
+    uint64_t framesAtClose = 0;              // the stream's length once the device is closed
+};
+
+SdlAudio::SdlAudio() : p_(std::make_unique<Parts>()) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", SDL_GetError());
-        return silentDevices();
+        return;
     }
     // 22050 Hz signed 16-bit stereo exactly: SDL converts for the hardware,
     // so the music hook always writes this format.
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return silentDevices();
+        return;
     }
     Mix_AllocateChannels(8);
     Mix_ReserveChannels(1);  // channel 0: the wave sounds, played there by number only
 
-    auto* e = new Engine;
+    p_->engine = std::make_unique<Engine>();
+    Engine* e = p_->engine.get();
     Mix_SetPostMix(countFrames, e);
     int freq = kRate, channels = 2;
     Uint16 format = AUDIO_S16SYS;
@@ -284,14 +298,29 @@ AudioDevices makeSdlAudio() {
         std::fprintf(stderr,
                      "valmerio: no General MIDI soundfont in /usr/share/sounds/sf2; the music is silent "
                      "(install the package fluid-soundfont-gm or timgm6mb-soundfont)\n");
-    g_engine = e;
     Mix_HookMusic(renderMusic, e);
-    return {std::make_unique<SdlMusic>(), std::make_unique<SdlWaves>()};
+    p_->sdlMusic = std::make_unique<SdlMusic>(e);
+    p_->sdlWaves = std::make_unique<SdlWaves>(e);
 }
 
-void closeSdlAudio() {
-    Engine* e = g_engine;
+SdlAudio::~SdlAudio() { close(); }
+
+MusicDevice& SdlAudio::music() {
+    if (p_->sdlMusic) return *p_->sdlMusic;
+    return p_->nullMusic;
+}
+
+WavePlayer& SdlAudio::waves() {
+    if (p_->sdlWaves) return *p_->sdlWaves;
+    return p_->nullWaves;
+}
+
+void SdlAudio::close() {
+    Engine* e = p_->engine.get();
     if (!e) return;
+    // The devices stay valid and silent after this.
+    p_->sdlMusic->detach();
+    p_->sdlWaves->detach();
     Mix_HookMusic(nullptr, nullptr);  // under the mixer's lock: the hook is not running after this
     Mix_HaltChannel(-1);
     if (e->wave) Mix_FreeChunk(e->wave);
@@ -299,22 +328,21 @@ void closeSdlAudio() {
     Mix_CloseAudio();
     Mix_SetPostMix(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_engine = nullptr;
-    g_framesAtClose = e->framesMixed.load();
+    p_->framesAtClose = e->framesMixed.load();
     {
         std::lock_guard<std::mutex> lock(e->m);
         e->dropPlayer();
         if (e->synth) delete_fluid_synth(e->synth);
         if (e->settings) delete_fluid_settings(e->settings);
     }
-    delete e;
+    p_->engine.reset();
 }
 
-SdlAudioProbe sdlAudioProbe() {
+SdlAudioProbe SdlAudio::probe() const {
     SdlAudioProbe p;
-    Engine* e = g_engine;
+    const Engine* e = p_->engine.get();
     if (!e) {
-        p.framesMixed = g_framesAtClose;
+        p.framesMixed = p_->framesAtClose;
         return p;
     }
     p.mixerOpen = true;

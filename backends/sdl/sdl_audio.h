@@ -1,11 +1,14 @@
-// What the SDL audio devices are doing, for the real-sound checks and the
+// Real sound through SDL_mixer and FluidSynth, and what it is doing, for the real-sound checks and the
 // audio benchmark: positions are frames of the output stream counted from
 // the mixer's first callback. A disk-audio file holds these frames after
 // whatever silence SDL wrote before the mixer started (its length less the
 // count at close).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/services.h"
 
 namespace vm {
 
@@ -17,6 +20,25 @@ struct SdlAudioProbe {
     int64_t tuneStartFrame = -1;  // first frame of the tune's current run (-1: not started)
     int64_t tuneEndFrame = -1;    // frame at which the device last saw a tune reach its end
 };
-SdlAudioProbe sdlAudioProbe();
+
+// The real sound, opened at construction and closed at destruction (or by
+// close(), after which the devices stay valid and silent). Without an audio
+// device the devices are silent and one line on stderr says so.
+class SdlAudio {
+public:
+    SdlAudio();
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    MusicDevice& music();
+    WavePlayer& waves();
+    void close();
+    SdlAudioProbe probe() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> p_;
+};
 
 }  // namespace vm

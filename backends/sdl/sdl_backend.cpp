@@ -3,7 +3,6 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "backends/devices.h"
 #include "backends/posix_files.h"
 #include "backends/sdl/keymap.h"
+#include "backends/sdl/sdl_audio.h"
 #include "backends/sdl_picture.h"
 #include "platform/timers.h"
 #include "shell/game.h"
@@ -68,24 +68,35 @@ int runSdlGame(const SdlOptions& opt) {
     }
     SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
     if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_RenderSetLogicalSize(ren, kClientWidth, kClientHeight);
-    SDL_RenderSetIntegerScale(ren, SDL_TRUE);
-    SDL_Texture* tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kClientWidth, kClientHeight);
+    SDL_Texture* tex = nullptr;
+    if (ren) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_RenderSetLogicalSize(ren, kClientWidth, kClientHeight);
+        SDL_RenderSetIntegerScale(ren, SDL_TRUE);
+        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kClientWidth, kClientHeight);
+    }
+    if (!tex) {
+        // Without these the window would stay black: say so and end.
+        std::cerr << "valmerio: cannot draw into the window: " << SDL_GetError() << "\n";
+        if (ren) SDL_DestroyRenderer(ren);
+        SDL_DestroyWindow(win);
+        SDL_Quit();
+        return 1;
+    }
 
     PosixFileSystem files(opt.gameDir);
     SdlPictureDecoder pictures;
     auto fonts = makeSystemFontRasterizer();
-    AudioDevices audio = makeSdlAudio();
+    SdlAudio audio;  // closed on every way out
     StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr);
-    Game game(Services{files, pictures, *fonts, *audio.music, *audio.waves, host});
+    Game game(Services{files, pictures, *fonts, audio.music(), audio.waves(), host});
 
     int exitCode = 0;
     try {
         game.startup();
     } catch (const FatalError& e) {
         fatalBox(e.what(), nullptr);
-        closeSdlAudio();
+        audio.close();
         SDL_Quit();
         return 1;
     }
@@ -180,10 +191,10 @@ int runSdlGame(const SdlOptions& opt) {
             running = false;
             break;
         }
-        if (g_drawGeneration != presentedGen) pendingPresent = true;
+        if (game.surfaceChanges != presentedGen) pendingPresent = true;
         now = SDL_GetTicks64();
         if (pendingPresent && now >= lastPresent + framePeriod) {
-            presentedGen = g_drawGeneration;
+            presentedGen = game.surfaceChanges;
             composeFrame(game, frame);
             SDL_UpdateTexture(tex, nullptr, frame.pixels.data(), frame.width * 4);
             SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
@@ -195,7 +206,7 @@ int runSdlGame(const SdlOptions& opt) {
         }
     }
     if (timerLog) std::fclose(timerLog);
-    closeSdlAudio();
+    audio.close();
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/assetgen/canvas.h"
+#include "tools/assetgen/find_font.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int contactSheet(const std::string& game, const std::string& outPath) {
     int rows = int((files.size() + cols - 1) / cols);
     ag::Canvas sheet(cols * cellW, rows * cellH);
     sheet.fill(ag::rgb(40, 40, 48));
-    ag::Font font("/usr/share/fonts/opentype/mplus/Mplus1-Medium.otf");
+    ag::Font font(ag::findFontFile("M PLUS 1", "Medium", "fonts-mplus"));
     for (size_t k = 0; k < files.size(); ++k) {
         ag::Canvas pic(1, 1);
         std::string f = files[k];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/assetgen/assetgen.h"
+#include "tools/assetgen/find_font.h"
 
 int contactSheet(const std::string& game, const std::string& out);
 
@@ -34,12 +35,16 @@ int main(int argc, char** argv) {
     p.scenario = src + "/data/scenario.tsv";
     p.credits = src + "/data/credits.tsv";
     p.uiStrings = src + "/tools/assetgen/ui_strings.txt";
-    const std::string mplus = "/usr/share/fonts/opentype/mplus/";
-    p.fontFile = mplus + "Mplus2-Bold.otf";
-    p.fallbackFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-    p.jpFont = mplus + "Mplus1-Medium.otf";
-    p.jpFontBold = mplus + "Mplus1-ExtraBold.otf";
-    p.jpSerif = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+    try {
+        p.fontFile = ag::findFontFile("M PLUS 2", "Bold", "fonts-mplus");
+        p.fallbackFontFile = ag::findFontFile("IPAGothic", "Regular", "fonts-ipafont-gothic");
+        p.jpFont = ag::findFontFile("M PLUS 1", "Medium", "fonts-mplus");
+        p.jpFontBold = ag::findFontFile("M PLUS 1", "ExtraBold", "fonts-mplus");
+        p.jpSerif = ag::findFontFile("IPAMincho", "Regular", "fonts-ipafont-mincho");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "assetgen: error: %s\n", e.what());
+        return 1;
+    }
     for (const char* d : {"graphic/background", "graphic/event", "graphic/omake", "charact", "font", "midi", "se", "voice"})
         std::filesystem::create_directories(p.game + "/" + d);
 
