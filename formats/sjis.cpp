@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -40,8 +39,11 @@ public:
             const size_t r = ::iconv(cd_, &src, &left, &dst, &room);
             out.append(buf.data(), size_t(dst - buf.data()));
             if (r == size_t(-1)) {
-                if (errno == E2BIG) continue;
-                return false;  // EILSEQ, EINVAL: not valid in the source code page
+                // Stopped with the buffer full (which its size rules out, but
+                // iconv may say so): go on with a fresh one. Anything else is
+                // a sequence the source code page does not have.
+                if (room < 8 && dst != buf.data()) continue;
+                return false;
             }
             if (r > 0) return false;  // irreversible conversions: a character was replaced
         }

@@ -4,7 +4,7 @@
 #include "formats/smf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto s = vm::smfLengthSeconds(vm::Bytes(data, data + size));
+    auto s = vm::smfLengthSeconds(std::span<const uint8_t>(data, size));
     if (s && (!std::isfinite(*s) || *s < 0)) __builtin_trap();
     return 0;
 }
