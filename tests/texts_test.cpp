@@ -239,7 +239,8 @@ TEST_F(Texts, ComposedRowsQuoteTheirWords) {
     const size_t open = r50.find(std::u32string(U"#Ｃ5") + q);
     ASSERT_NE(open, std::u32string::npos);
     EXPECT_GT(r50.find(U'＠'), open + 4);
-    // rows 54, 56, 58: "…Ｃ3＠phrase”Ｃ7，" with the phrase in half-width letters
+    // rows 54, 56, 58: "…Ｃ3＠phrase”Ｃ7，" with the phrase in kana and kanji, which
+    // fill their cells and read as words (Latin letters, one to a cell, do not)
     for (int row : {54, 56, 58}) {
         const std::u32string& t = text(0, row);
         EXPECT_EQ(count(t, q), 1u) << row;
@@ -249,7 +250,10 @@ TEST_F(Texts, ComposedRowsQuoteTheirWords) {
         ASSERT_NE(at, std::u32string::npos) << row;
         const std::u32string phrase = t.substr(at + 3, t.size() - 4 - (at + 3));
         ASSERT_FALSE(phrase.empty()) << row;
-        for (char32_t c : phrase) EXPECT_TRUE(c == U' ' || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) << row;
+        for (char32_t c : phrase)
+            EXPECT_TRUE((c >= U'\u3041' && c <= U'\u309F') || (c >= U'\u30A0' && c <= U'\u30FF') ||
+                        (c >= U'\u4E00' && c <= U'\u9FFF'))
+                << row << ": " << utf8(phrase);
     }
 }
 

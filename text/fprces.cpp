@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "shell/game.h"
+#include "text/text_layout.h"
 
 namespace vm {
 
 namespace {
 
-constexpr int kCell = 32;
-constexpr int kLastColumnX = 672;  // a glyph that would start further right goes to the next line
+constexpr int kCell = kTextCell;
 
 // The number written in `count` characters from `from` (fewer when the text
 // ends first), read the way the game always read them: blanks first are
@@ -28,45 +28,19 @@ int numberAt(const std::u32string& text, size_t from, size_t count) {
 
 }  // namespace
 
-void Game::Fprces(int x, int y, const std::u32string& text, int slot) {
-    if (slot < 0 || slot >= int(surfaces.size()) || !surfaces[size_t(slot)]) return;
-    Surface& target = *surfaces[size_t(slot)];
+std::vector<TextStep> layOutText(int x, int y, const std::u32string& text) {
     const int x0 = x;
-    int colour = 7;
+    int line = 0;
     const size_t length = text.size();
-
-    auto drawGlyph = [&](char32_t ch) {
-        const auto found = ch != 0 && glyphColumns > 0 ? glyphIndex.find(ch) : glyphIndex.end();
-        if (x > kLastColumnX) {
-            x = x0;
-            y += kCell;
-        }
-        if (found == glyphIndex.end()) {
-            // Never skipped silently: a solid red square takes the cell.
-            target.penMix = PenMix::CopyPen;
-            target.pen = palette[2];
-            target.fillBox(x, y, x + kCell - 1, y + kCell - 1);
-            target.penMix = PenMix::MaskPen;
-            return;
-        }
-        const int k = found->second;
-        if (fontChoice == 0) {
-            const int sx = kCell * (k % glyphColumns) + fontOffsetX;
-            const int sy = kCell * (k / glyphColumns) + fontOffsetY;
-            blt(target, x, y, kCell, kCell, FTS, sx, sy, Rop::SrcCopy);
-        } else {
-            fontst.clear();
-            if (fontst.width() == kCell && fontst.height() == kCell)  // the rasterizer fills exactly one cell
-                svc.fonts.render(ch == U'＠' ? quoteMark : ch, fontst.font, fontst.row(0));
-            blt(target, x, y, kCell, kCell, fontst, 0, 0, Rop::SrcCopy);
-        }
-        // The tint: white turns into the colour, black stays black.
-        target.penMix = PenMix::MaskPen;
-        target.pen = palette[size_t(colour)];
-        target.fillBox(x, y, x + kCell - 1, y + kCell - 1);
-        target.penMix = PenMix::CopyPen;
+    std::vector<TextStep> steps;
+    steps.reserve(length);
+    auto code = [&](TextStep::Kind kind, size_t at, int number) {
+        TextStep s;
+        s.kind = kind;
+        s.number = number;
+        s.at = at;
+        steps.push_back(s);
     };
-
     for (size_t i = 0; i < length; ++i) {
         const char32_t ch = text[i];
         switch (ch) {
@@ -75,41 +49,105 @@ void Game::Fprces(int x, int y, const std::u32string& text, int slot) {
             x += kCell;
             break;
         case U'Ｃ':
-        case U'ｃ': {
-            const int d = numberAt(text, i + 1, 1);
-            // The palette has entries 0 to 7 only; a digit 8 or 9 (which no
-            // text of the game holds) leaves the colour as it was.
-            if (d >= 0 && d < int(palette.size())) colour = d;
+        case U'ｃ':
+            code(TextStep::Kind::Colour, i, numberAt(text, i + 1, 1));
             i += 1;
             break;
-        }
         case U'#':
             y += kCell;
             x = x0;
+            ++line;
             break;
         case U'Ｓ':
-        case U'ｓ': {
-            const int n = numberAt(text, i + 1, 4);
+        case U'ｓ':
+            code(TextStep::Kind::Sound, i, numberAt(text, i + 1, 4));
             i += 4;
-            // The sound routines trust their callers with the number; a text
-            // is data, so a number beyond the table plays nothing.
-            if (n >= 0 && n < int(soundFiles.size())) Soundpl(n);
             break;
-        }
         case U'Ｑ':
         case U'ｑ':
-            Soundst();
+            code(TextStep::Kind::StopSound, i, 0);
             break;
         case U'Ｖ':
-        case U'ｖ': {
-            const int n = numberAt(text, i + 1, 4);
+        case U'ｖ':
+            code(TextStep::Kind::Voice, i, numberAt(text, i + 1, 4));
             i += 4;
-            if (n >= 0 && n < int(voiceFiles.size())) voicepl(n);
+            break;
+        default: {
+            // The line-end test comes before every glyph, and only then.
+            if (x > kTextLastColumnX) {
+                x = x0;
+                y += kCell;
+                ++line;
+            }
+            TextStep s;
+            s.ch = ch;
+            s.x = x;
+            s.y = y;
+            s.line = line;
+            s.at = i;
+            steps.push_back(s);
+            x += kCell;
             break;
         }
-        default:
-            drawGlyph(ch);
-            x += kCell;
+        }
+    }
+    return steps;
+}
+
+void Game::Fprces(int x, int y, const std::u32string& text, int slot) {
+    if (slot < 0 || slot >= int(surfaces.size()) || !surfaces[size_t(slot)]) return;
+    Surface& target = *surfaces[size_t(slot)];
+    int colour = 7;
+
+    auto drawGlyph = [&](char32_t ch, int gx, int gy) {
+        const auto found = ch != 0 && glyphColumns > 0 ? glyphIndex.find(ch) : glyphIndex.end();
+        if (found == glyphIndex.end()) {
+            // Never skipped silently: a solid red square takes the cell.
+            target.penMix = PenMix::CopyPen;
+            target.pen = palette[2];
+            target.fillBox(gx, gy, gx + kCell - 1, gy + kCell - 1);
+            target.penMix = PenMix::MaskPen;
+            return;
+        }
+        const int k = found->second;
+        if (fontChoice == 0) {
+            const int sx = kCell * (k % glyphColumns) + fontOffsetX;
+            const int sy = kCell * (k / glyphColumns) + fontOffsetY;
+            blt(target, gx, gy, kCell, kCell, FTS, sx, sy, Rop::SrcCopy);
+        } else {
+            fontst.clear();
+            if (fontst.width() == kCell && fontst.height() == kCell)  // the rasterizer fills exactly one cell
+                svc.fonts.render(ch == U'＠' ? quoteMark : ch, fontst.font, fontst.row(0));
+            blt(target, gx, gy, kCell, kCell, fontst, 0, 0, Rop::SrcCopy);
+        }
+        // The tint: white turns into the colour, black stays black.
+        target.penMix = PenMix::MaskPen;
+        target.pen = palette[size_t(colour)];
+        target.fillBox(gx, gy, gx + kCell - 1, gy + kCell - 1);
+        target.penMix = PenMix::CopyPen;
+    };
+
+    // Glyphs are drawn and sounds started in the order the text gives them.
+    for (const TextStep& step : layOutText(x, y, text)) {
+        switch (step.kind) {
+        case TextStep::Kind::Glyph:
+            drawGlyph(step.ch, step.x, step.y);
+            break;
+        case TextStep::Kind::Colour:
+            // The palette has entries 0 to 7 only; a digit 8 or 9 (which no
+            // text of the game holds) leaves the colour as it was.
+            if (step.number >= 0 && step.number < int(palette.size())) colour = step.number;
+            break;
+        case TextStep::Kind::Sound:
+            // The sound routines trust their callers with the number; a text
+            // is data, so a number beyond the table plays nothing.
+            if (step.number >= 0 && step.number < int(soundFiles.size())) Soundpl(step.number);
+            break;
+        case TextStep::Kind::StopSound:
+            Soundst();
+            break;
+        case TextStep::Kind::Voice:
+            if (step.number >= 0 && step.number < int(voiceFiles.size())) voicepl(step.number);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -336,6 +337,7 @@ void Canvas::draw(const Canvas& src, int ox, int oy, float opacity) {
             b[d] = b[d] * (1 - k) + src.b[s] * opacity;
             a[d] = a[d] * (1 - k) + k;
         }
+    missingGlyphs.insert(missingGlyphs.end(), src.missingGlyphs.begin(), src.missingGlyphs.end());
 }
 
 void Canvas::apply(const std::function<void(int, int, Col&)>& f) {
@@ -368,7 +370,15 @@ Col Canvas::at(int x, int y) const {
     return {r[i], g[i], b[i]};
 }
 
+// "what: U+FF0F "／" is missing from the face F.otf" (and how many more).
+static std::string missingGlyphMessage(const std::string& what, const std::vector<std::string>& missing) {
+    std::string m = what + ": character " + missing.front();
+    if (missing.size() > 1) m += " (and " + std::to_string(missing.size() - 1) + " more)";
+    return m;
+}
+
 std::vector<uint8_t> Canvas::rgb8() const {
+    if (!missingGlyphs.empty()) throw std::runtime_error(missingGlyphMessage("a picture", missingGlyphs));
     std::vector<uint8_t> out(size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -386,6 +396,7 @@ std::vector<uint8_t> Canvas::rgb8() const {
 
 Canvas Canvas::scaled(int nw, int nh) const {
     Canvas c(nw, nh);
+    c.missingGlyphs = missingGlyphs;
     float sx = float(w) / nw, sy = float(h) / nh;
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x) {
@@ -417,9 +428,17 @@ bool saveRgbPng(const std::vector<uint8_t>& rgbIn, int w, int h, const std::stri
     return ok;
 }
 
-bool savePng(const Canvas& c, const std::string& path) { return saveRgbPng(c.rgb8(), c.w, c.h, path); }
+static void refuseMissingGlyphs(const Canvas& c, const std::string& path) {
+    if (!c.missingGlyphs.empty()) throw std::runtime_error(missingGlyphMessage(path, c.missingGlyphs));
+}
+
+bool savePng(const Canvas& c, const std::string& path) {
+    refuseMissingGlyphs(c, path);
+    return saveRgbPng(c.rgb8(), c.w, c.h, path);
+}
 
 bool saveJpg(const Canvas& c, const std::string& path, int quality) {
+    refuseMissingGlyphs(c, path);
     std::vector<uint8_t> px = c.rgb8();
     SDL_Surface* s = toSurface(px, c.w, c.h);
     if (!s) return false;
@@ -430,7 +449,7 @@ bool saveJpg(const Canvas& c, const std::string& path, int quality) {
 
 // ---- text ----
 
-Font::Font(const std::string& file) {
+Font::Font(const std::string& file) : file_(file) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib)) return;
     FT_Face face = nullptr;
@@ -494,6 +513,17 @@ void Font::render(Mask& into, const std::u32string& text, float x, float y, floa
 
 void drawText(Canvas& c, const Font& f, const std::u32string& text, float x, float baseline, const TextStyle& st,
               Align align) {
+    // A character the face cannot draw would come out as its empty box: note
+    // it on the picture, which then refuses to be written.
+    for (char32_t ch : text)
+        if (!f.covers(ch)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
+            std::string line = std::string(code) + " \"" + utf8(std::u32string(1, ch)) +
+                               "\" is missing from the face " + f.file();
+            if (std::find(c.missingGlyphs.begin(), c.missingGlyphs.end(), line) == c.missingGlyphs.end())
+                c.missingGlyphs.push_back(line);
+        }
     float tw = f.width(text, st.px, st.spacing);
     if (align == Align::Centre) x -= tw / 2;
     if (align == Align::Right) x -= tw;

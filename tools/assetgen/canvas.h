@@ -113,7 +113,13 @@ public:
     void grain(float amount, uint32_t seed);
     Col at(int x, int y) const;
 
-    // 8-bit RGB, row-major, alpha flattened onto black.
+    // Characters drawText could not find in the face it drew with (nor in
+    // that face's fallback), one line each ("U+FF0F "／" ... face ..."). They
+    // travel with draw() and scaled(), and a picture that holds any is never
+    // written: savePng and saveJpg throw, naming the picture.
+    std::vector<std::string> missingGlyphs;
+
+    // 8-bit RGB, row-major, alpha flattened onto black; throws on missing glyphs.
     std::vector<uint8_t> rgb8() const;
     Canvas scaled(int nw, int nh) const;
 };
@@ -131,6 +137,9 @@ public:
     Font& operator=(const Font&) = delete;
     bool ok() const { return face_ != nullptr; }
     bool has(char32_t ch) const;
+    // This face or its fallback has the character.
+    bool covers(char32_t ch) const { return has(ch) || (fallback_ && fallback_->has(ch)); }
+    const std::string& file() const { return file_; }
     // Characters this face lacks are taken from the fallback face.
     void setFallback(const Font* f) { fallback_ = f; }
     // Width of the text in pixels at a pixel size.
@@ -141,6 +150,7 @@ public:
     void glyph(Mask& into, char32_t ch, int x, int y, float px) const;
 
 private:
+    std::string file_;
     void* lib_ = nullptr;
     void* face_ = nullptr;
     const Font* fallback_ = nullptr;

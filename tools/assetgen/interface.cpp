@@ -66,7 +66,7 @@ Canvas author(const Paths& p) {
     y += 42;
     struct Row { const char32_t* what; const char32_t* who; };
     const Row rows[] = {
-        {U"フォント", U"IPAフォント（IPA）／ M+ FONTS"},
+        {U"フォント", U"IPAフォント（IPA）・M+ FONTS"},
         {U"音色", U"TimGM6mb サウンドフォント"},
         {U"ライブラリ", U"SDL2・SDL2_image・SDL2_mixer"},
         {U"", U"FluidSynth・FreeType・fontconfig"},
