@@ -4,6 +4,9 @@
 // `sprite` (the layer inverted) blacks out the background where the text
 // is, then the layer itself is XORed in. Per pixel the screen shows
 // (background AND NOT layer) XOR layer.
+#include <algorithm>
+#include <cstring>
+
 #include "shell/game.h"
 
 namespace vm {
@@ -74,17 +77,68 @@ void Game::スタッフ表示中() {
         ++creditRow;
         return;
     }
-    blt(sprite, 0, 0, kScreenW, kScreenH, efect, 0, 0, Rop::SrcCopy);
-    blt(sprite, 0, 0, kScreenW, kScreenH, sprite, 0, 1, Rop::SrcCopy);
-    sprite.penMix = PenMix::Not;
-    sprite.fillBox(0, 0, kScreenW, kScreenH);
-    sprite.penMix = PenMix::CopyPen;
-    blt(efect, 0, 0, kScreenW, kScreenH, efect, 0, 1, Rop::SrcCopy);
-    背景転送();
-    blt(Buffer1, 0, 0, kScreenW, kScreenH, sprite, 0, 0, Rop::SrcAnd);
-    blt(Buffer1, 0, 0, kScreenW, kScreenH, efect, 0, 0, Rop::SrcInvert);
-    画面描き換え();
+    scrollTick();
     ++scrollStep;
+}
+
+// A scroll tick raises the layer one pixel and lays it over the background
+// with the roll's raster operations:
+//   copy the layer to the mask; raise the mask one pixel; invert the mask
+//   (its row 576, below the block, as well); raise the layer one pixel; the
+//   background into Buffer1; AND the mask into it; XOR the layer into it;
+//   Buffer1 onto the window.
+// What that leaves depends only on how many ticks have passed, so the ticks
+// are counted and the pixels made when someone looks at any of the surfaces
+// (a frame, the next row drawn into the layer, the roll's end): all the
+// ticks since in one pass. After k ticks, with the four surfaces of the set
+// 785 x 587 and the block 576 rows:
+//   layer row y  = the old layer's row min(y + k, 576)
+//   mask row y   = the layer's row y inverted, for y < 575; mask rows 575
+//                  and 576 = the old row 576 inverted k times
+//   Buffer1      = (background AND mask) XOR layer, the window = Buffer1.
+void Game::scrollTick() {
+    ++pendingScroll;
+    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1}) s->owe(&rollWork_);
+    Form1.changed();  // a new frame is due, when someone wants one
+}
+
+void Game::settleScroll() {
+    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1}) s->settled();
+    const int k = pendingScroll;
+    pendingScroll = 0;
+    if (k == 0) return;
+    const int w = std::min({kScreenW, efect.width(), sprite.width(), Buffer1.width(), buffer2.width()});
+    const int h = kScreenH;
+    if (w <= 0 || efect.height() <= h || sprite.height() <= h || Buffer1.height() < h || buffer2.height() < h) return;
+    const size_t rowBytes = size_t(w) * 4;
+    for (int y = 0; y < h; ++y) std::memmove(efect.row(y), efect.row(std::min(y + k, h)), rowBytes);
+    if (k % 2) {
+        uint32_t* m = sprite.row(h);
+        for (int x = 0; x < w; ++x) m[x] = ~m[x] & 0x00FFFFFFu;
+    }
+    auto lay = [](uint32_t* m, uint32_t* b, const uint32_t* e, const uint32_t* bg, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t mask = ~e[i] & 0x00FFFFFFu;
+            m[i] = mask;
+            b[i] = (bg[i] & mask) ^ e[i];
+        }
+    };
+    const bool whole = efect.width() == w && sprite.width() == w && Buffer1.width() == w && buffer2.width() == w;
+    if (whole) lay(sprite.row(0), Buffer1.row(0), efect.row(0), buffer2.row(0), size_t(w) * size_t(h - 1));
+    else
+        for (int y = 0; y < h - 1; ++y) lay(sprite.row(y), Buffer1.row(y), efect.row(y), buffer2.row(y), size_t(w));
+    {
+        uint32_t* m = sprite.row(h - 1);
+        const uint32_t* below = sprite.row(h);
+        uint32_t* b = Buffer1.row(h - 1);
+        const uint32_t* e = efect.row(h - 1);
+        const uint32_t* bg = buffer2.row(h - 1);
+        for (int x = 0; x < w; ++x) {
+            m[x] = below[x];
+            b[x] = (bg[x] & below[x]) ^ e[x];
+        }
+    }
+    画面描き換え();
 }
 
 // Switch 4: out of the credits, back to the main menu.

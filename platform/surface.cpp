@@ -9,6 +9,30 @@ Surface::Surface(std::string n, SurfaceKind k, int width, int height) : name(std
     resizeDrawingArea(width, height);
 }
 
+Surface::Surface(const Surface& o) { *this = o; }
+
+Surface& Surface::operator=(const Surface& o) {
+    if (this == &o) return *this;
+    o.settle();
+    name = o.name;
+    kind = o.kind;
+    left = o.left;
+    top = o.top;
+    visible = o.visible;
+    persistent = o.persistent;
+    autoSize = o.autoSize;
+    background = o.background;
+    pen = o.pen;
+    penMix = o.penMix;
+    font = o.font;
+    w_ = o.w_;
+    h_ = o.h_;
+    px_ = o.px_;
+    changes_ = o.changes_;
+    owed_ = nullptr;
+    return *this;
+}
+
 void Surface::setOuterSize(int outerW, int outerH) {
     if (kind == SurfaceKind::Panel)
         resizeDrawingArea(std::max(0, outerW - 4), std::max(0, outerH - 4));
@@ -17,6 +41,7 @@ void Surface::setOuterSize(int outerW, int outerH) {
 }
 
 void Surface::resizeDrawingArea(int w, int h) {
+    settle();
     w_ = std::max(0, w);
     h_ = std::max(0, h);
     px_.assign(size_t(w_) * size_t(h_), background.packed());
@@ -24,11 +49,13 @@ void Surface::resizeDrawingArea(int w, int h) {
 }
 
 void Surface::clear() {
+    settle();
     std::fill(px_.begin(), px_.end(), background.packed());
     changed();
 }
 
 void Surface::setPicture(const Image* img) {
+    settle();
     if (!img) {
         clear();
         return;
@@ -43,6 +70,38 @@ void Surface::setPicture(const Image* img) {
     changed();
 }
 
+namespace {
+
+// The pen mixes over one run of pixels.
+void fillRun(uint32_t* p, size_t n, PenMix mix, uint32_t c) {
+    switch (mix) {
+    case PenMix::CopyPen: std::fill_n(p, n, c); break;
+    case PenMix::MaskPen: for (size_t i = 0; i < n; ++i) p[i] &= c; break;
+    case PenMix::Not: for (size_t i = 0; i < n; ++i) p[i] = ~p[i] & 0x00FFFFFFu; break;
+    }
+}
+
+// One run of a raster operation. `d` and `s` may overlap (a copy within one
+// surface): the source is read as it was before the copy.
+void bltRun(uint32_t* d, const uint32_t* s, size_t n, Rop rop) {
+    if (rop == Rop::SrcCopy) {
+        std::memmove(d, s, n * 4);
+        return;
+    }
+    // Overlapping with the source ahead of the target: forwards reads every
+    // source pixel before it is written; behind it: backwards.
+    const bool backwards = s < d && d < s + n;
+    if (rop == Rop::SrcAnd) {
+        if (backwards) for (size_t k = n; k-- > 0;) d[k] &= s[k];
+        else for (size_t k = 0; k < n; ++k) d[k] &= s[k];
+    } else {
+        if (backwards) for (size_t k = n; k-- > 0;) d[k] ^= s[k];
+        else for (size_t k = 0; k < n; ++k) d[k] ^= s[k];
+    }
+}
+
+}  // namespace
+
 void Surface::fillBox(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -53,13 +112,10 @@ void Surface::fillBox(int x1, int y1, int x2, int y2) {
     if (x1 > x2 || y1 > y2) return;
     const uint32_t c = pen.packed();
     const size_t n = size_t(x2 - x1 + 1);
-    for (int y = y1; y <= y2; ++y) {
-        uint32_t* p = row(y) + x1;
-        switch (penMix) {
-        case PenMix::CopyPen: std::fill_n(p, n, c); break;
-        case PenMix::MaskPen: for (size_t i = 0; i < n; ++i) p[i] &= c; break;
-        case PenMix::Not: for (size_t i = 0; i < n; ++i) p[i] = ~p[i] & 0x00FFFFFFu; break;
-        }
+    if (x1 == 0 && int(n) == w_) {
+        fillRun(row(y1), n * size_t(y2 - y1 + 1), penMix, c);  // whole rows lie end to end
+    } else {
+        for (int y = y1; y <= y2; ++y) fillRun(row(y) + x1, n, penMix, c);
     }
     changed();
 }
@@ -74,23 +130,15 @@ void blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, i
     h = std::min({h, src.height() - sy, dst.height() - y});
     if (w <= 0 || h <= 0) return;
     const size_t n = size_t(w);
-    // Within one surface, walk rows so that a row is read before it is overwritten.
-    const bool same = &dst == &src;
-    const bool bottomUp = same && y > sy;
-    for (int i = 0; i < h; ++i) {
-        const int r = bottomUp ? h - 1 - i : i;
-        uint32_t* d = dst.row(y + r) + x;
-        const uint32_t* s = src.row(sy + r) + sx;
-        switch (rop) {
-        case Rop::SrcCopy: std::memmove(d, s, n * 4); break;
-        case Rop::SrcAnd:
-            if (same && y == sy && x > sx) for (size_t k = n; k-- > 0;) d[k] &= s[k];
-            else for (size_t k = 0; k < n; ++k) d[k] &= s[k];
-            break;
-        case Rop::SrcInvert:
-            if (same && y == sy && x > sx) for (size_t k = n; k-- > 0;) d[k] ^= s[k];
-            else for (size_t k = 0; k < n; ++k) d[k] ^= s[k];
-            break;
+    if (x == 0 && sx == 0 && w == dst.width() && w == src.width()) {
+        // Whole rows of both lie end to end: one run.
+        bltRun(dst.row(y), src.row(sy), n * size_t(h), rop);
+    } else {
+        // Within one surface, walk rows so that a row is read before it is overwritten.
+        const bool bottomUp = &dst == &src && y > sy;
+        for (int i = 0; i < h; ++i) {
+            const int r = bottomUp ? h - 1 - i : i;
+            bltRun(dst.row(y + r) + x, src.row(sy + r) + sx, n, rop);
         }
     }
     dst.changed();

@@ -28,10 +28,26 @@ struct Image {
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
 
+// Work owed to some surfaces, done when any of them is looked at or
+// written (the credits roll raises its layer this way: a frame nobody asks
+// for is never made).
+class DeferredWork {
+public:
+    virtual void settle() = 0;
+
+protected:
+    ~DeferredWork() = default;
+};
+
 class Surface {
 public:
     Surface() = default;
     Surface(std::string name, SurfaceKind kind, int width, int height);
+    // A copy is of the pixels as they are once owed work is done, and owes none.
+    Surface(const Surface& o);
+    Surface& operator=(const Surface& o);
+    Surface(Surface&&) = default;
+    Surface& operator=(Surface&&) = default;
 
     std::string name;
     SurfaceKind kind = SurfaceKind::Offscreen;
@@ -59,13 +75,16 @@ public:
     // frame is worth composing.
     void countChangesIn(uint64_t* counter) { changes_ = counter; }
     void changed() { if (changes_) ++*changes_; }
+    // Until `work` is settled, every access to the pixels settles it first.
+    void owe(DeferredWork* work) { owed_ = work; }
+    void settled() { owed_ = nullptr; }
 
     // Writable pixels count as a change: whoever asks for them writes.
-    uint32_t* row(int y) { changed(); return px_.data() + size_t(y) * size_t(w_); }
-    const uint32_t* row(int y) const { return px_.data() + size_t(y) * size_t(w_); }
-    uint32_t pixel(int x, int y) const { return px_[size_t(y) * size_t(w_) + size_t(x)]; }
-    void setPixel(int x, int y, uint32_t v) { px_[size_t(y) * size_t(w_) + size_t(x)] = v; changed(); }
-    const std::vector<uint32_t>& pixels() const { return px_; }
+    uint32_t* row(int y) { settle(); changed(); return px_.data() + size_t(y) * size_t(w_); }
+    const uint32_t* row(int y) const { settle(); return px_.data() + size_t(y) * size_t(w_); }
+    uint32_t pixel(int x, int y) const { settle(); return px_[size_t(y) * size_t(w_) + size_t(x)]; }
+    void setPixel(int x, int y, uint32_t v) { settle(); px_[size_t(y) * size_t(w_) + size_t(x)] = v; changed(); }
+    const std::vector<uint32_t>& pixels() const { settle(); return px_; }
 
     void clear();                       // background colour over the drawing area
     void show() { visible = true; changed(); }
@@ -78,9 +97,12 @@ public:
     void fillBox(int x1, int y1, int x2, int y2, Rgb colour) { pen = colour; fillBox(x1, y1, x2, y2); }
 
 private:
+    void settle() const { if (owed_) owed_->settle(); }
+
     int w_ = 0, h_ = 0;
     std::vector<uint32_t> px_;
     uint64_t* changes_ = nullptr;
+    DeferredWork* owed_ = nullptr;
 };
 
 // BitBlt: both rectangles are clipped to their surfaces; a copy within one

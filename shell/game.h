@@ -239,10 +239,18 @@ public:
     void スタッフ前切り替え();
     void スタッフ表示初期();
     void スタッフ表示中();
+    void scrollTick();
+    void settleScroll();
+    int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
     void スタッフ後切り替え();
 
 private:
     void buildSurfaces();
+    struct RollWork : DeferredWork {
+        explicit RollWork(Game& game) : g(game) {}
+        void settle() override { g.settleScroll(); }
+        Game& g;
+    } rollWork_{*this};
 };
 
 }  // namespace vm

@@ -295,3 +295,33 @@ TEST(Credits, ScreenshotMidRollOnTheGameAssets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The roll's surfaces are made when someone looks. Looking after every
+// tick, or only now and then (a few ticks to a whole row's worth apart),
+// gives the same pixels at the same tick, rows below the window included.
+TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
+    CreditsRig eager, late;
+    for (CreditsRig* r : {&eager, &late}) {
+        r->g().creditLines.fill(U"AB");
+        r->g().creditLines[3] = U"";  // an empty row fills the band instead
+        ASSERT_NO_FATAL_FAILURE(r->startRoll());
+    }
+    auto same = [](const Game& a, const Game& b) {
+        return sameContent(a.efect, b.efect) && sameContent(a.sprite, b.sprite) && sameContent(a.Buffer1, b.Buffer1) &&
+               sameContent(a.Form1, b.Form1);
+    };
+    uint32_t gap = 1;
+    for (int looks = 0; looks < 60; ++looks) {
+        gap = (gap * 1103515245u + 12345u) % 40 + 1;  // 1 to 40 ticks, across row draws
+        for (uint32_t t = 0; t < gap; ++t) {
+            eager.tick();
+            eager.g().Form1.pixel(0, 0);  // a look after every tick
+            late.tick();
+        }
+        ASSERT_TRUE(same(eager.g(), late.g())) << "after look " << looks << ", " << gap << " ticks";
+    }
+}
+
+}  // namespace

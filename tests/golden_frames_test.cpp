@@ -25,14 +25,14 @@ namespace {
 
 const std::string kGoldenFile = std::string(VALMERIO_SOURCE_DIR) + "/tests/golden/frames.txt";
 
-// FNV-1a over the pixels' colour bytes: the picture, not its PNG encoding.
+// FNV-1a over the pixels (0x00RRGGBB words): the picture, not its PNG
+// encoding.
 uint64_t pixelHash(const vm::Frame& f) {
     uint64_t h = 1469598103934665603ull;
-    for (uint32_t p : f.pixels)
-        for (int k = 0; k < 3; ++k) {
-            h ^= (p >> (8 * k)) & 0xFF;
-            h *= 1099511628211ull;
-        }
+    for (uint32_t p : f.pixels) {
+        h ^= p;
+        h *= 1099511628211ull;
+    }
     return h;
 }
 
@@ -111,12 +111,27 @@ TEST(GoldenFrames, TheGeneratedGameLooksAsStored) {
     p.chooseMenuTile(3);
     // Mid-roll: the frame right after row 60 was drawn (the roll moves on
     // every tick, so this one is taken without settling).
-    ASSERT_TRUE(p.until([&] { return g.tickMode == 7 && g.creditRow == 60; }, 120'000));
-    {
+    ASSERT_TRUE(p.until([&] { return g.tickMode == 7; }, 120'000));
+    uint64_t roll = 0;  // every frame of the roll, one tick after another
+    int frames = 0;
+    while (g.tickMode == 7) {
+        const int ticks = run.ticks();
+        while (run.ticks() == ticks) run.advanceBy(1);
         const vm::Frame f = run.frame();
-        vm::writePng(f, shots + "/credits_mid_roll.png");
-        got.emplace_back("credits_mid_roll", hex(pixelHash(f)));
+        roll = (roll ^ pixelHash(f)) * 1099511628211ull;
+        // Now and then the whole of the surfaces the roll works on, rows
+        // below the window included.
+        if (frames % 97 == 0)
+            for (const vm::Surface* s : {&g.efect, &g.sprite, &g.Buffer1})
+                roll = (roll ^ pixelHash(vm::Frame{s->width(), s->height(), s->pixels()})) * 1099511628211ull;
+        ++frames;
+        if (g.creditRow == 60 && g.scrollStep == 0) {
+            vm::writePng(f, shots + "/credits_mid_roll.png");
+            got.emplace_back("credits_mid_roll", hex(pixelHash(f)));
+        }
     }
+    EXPECT_EQ(frames, 126 * 33 + 1);
+    got.emplace_back("credits_every_frame", hex(roll));
 
     if (std::getenv("VALMERIO_UPDATE_GOLDEN")) {
         fs::create_directories(fs::path(kGoldenFile).parent_path());

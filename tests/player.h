@@ -30,12 +30,13 @@ public:
         }
         return true;
     }
-    // Presses Enter whenever the game waits, until `done` holds.
-    bool readUntil(const std::function<bool()>& done, int maxPresses = 200) {
+    // Presses Enter whenever the game waits, until `done` holds; `readMs`
+    // is how long the player looks at each message.
+    bool readUntil(const std::function<bool()>& done, int maxPresses = 200, uint64_t readMs = 100) {
         for (int i = 0; i < maxPresses; ++i) {
             if (done()) return true;
             run.tap(kEnter);
-            run.advanceBy(100);
+            run.advanceBy(readMs);
         }
         return done();
     }

@@ -55,11 +55,15 @@ void HeadlessRun::advanceTo(uint64_t ms) {
 }
 
 void HeadlessRun::keyDown(int vk) {
+    if (onKey) onKey(now_, true, vk);
     game_->onKeyDown(vk);
     timers_.noteInterval(now_, game_->totalInterval);
 }
 
-void HeadlessRun::keyUp(int vk) { game_->onKeyUp(vk); }
+void HeadlessRun::keyUp(int vk) {
+    if (onKey) onKey(now_, false, vk);
+    game_->onKeyUp(vk);
+}
 
 void HeadlessRun::tap(int vk) {
     keyDown(vk);

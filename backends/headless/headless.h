@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // their memory stays flat.
     bool keepTraceInMemory = true;
     bool traced(const std::string& needle) const;  // some line contains it
+    // Sees every key event with its time, as a script would give it.
+    std::function<void(uint64_t at, bool down, int vk)> onKey;
     int ticks() const { return totalTicks_; }
 
 private:
