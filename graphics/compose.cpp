@@ -10,11 +10,19 @@ namespace vm {
 namespace {
 constexpr uint32_t kShadow = 0x808080, kDark = 0x404040, kWhite = 0xFFFFFF, kLight = 0xC0C0C0;
 
-void put(Frame& f, int x, int y, uint32_t c) {
-    if (x >= 0 && y >= 0 && x < f.width && y < f.height) f.pixels[size_t(y) * size_t(f.width) + size_t(x)] = c;
+// Where a frame is made: its pixels and how far apart its rows lie.
+struct Target {
+    uint32_t* pixels;
+    size_t pitch;
+    int width, height;
+    uint32_t* row(int y) const { return pixels + size_t(y) * pitch; }
+};
+
+void put(const Target& f, int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < f.width && y < f.height) f.row(y)[x] = c;
 }
 
-void drawPanel(Frame& f, const Surface& s) {
+void drawPanel(const Target& f, const Surface& s) {
     const int ow = s.outerWidth(), oh = s.outerHeight();
     const int L = s.left, T = s.top;
     // Sunken 3-D border, outer ring then inner ring.
@@ -41,20 +49,31 @@ void drawPanel(Frame& f, const Surface& s) {
     for (int y = 0; y < s.height(); ++y) {
         const int fy = dy + y;
         if (fy < 0 || fy >= f.height) continue;
-        std::memcpy(&f.pixels[size_t(fy) * size_t(f.width) + size_t(x0)], s.row(y) + (x0 - dx),
-                    size_t(x1 - x0) * 4);
+        std::memcpy(f.row(fy) + x0, s.row(y) + (x0 - dx), size_t(x1 - x0) * 4);
     }
+}
+
+void composeInto(Game& game, const Target& t) {
+    const Surface& win = game.Form1;
+    const int w = std::min(win.width(), t.width), h = std::min(win.height(), t.height);
+    for (int y = 0; y < t.height; ++y) {
+        uint32_t* out = t.row(y);
+        if (y < h) std::memcpy(out, win.row(y), size_t(w) * 4);
+        std::fill(out + (y < h ? w : 0), out + t.width, 0u);  // black where the window has no picture
+    }
+    for (Surface* p : game.panelsInZOrder()) drawPanel(t, *p);
 }
 }  // namespace
 
 void composeFrame(Game& game, Frame& out) {
-    const Surface& win = game.Form1;
     out.width = kClientWidth;
     out.height = kClientHeight;
-    out.pixels.assign(size_t(out.width) * size_t(out.height), 0);
-    const int w = std::min(win.width(), out.width), h = std::min(win.height(), out.height);
-    for (int y = 0; y < h; ++y) std::memcpy(&out.pixels[size_t(y) * size_t(out.width)], win.row(y), size_t(w) * 4);
-    for (Surface* p : game.panelsInZOrder()) drawPanel(out, *p);
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    composeInto(game, {out.pixels.data(), size_t(out.width), out.width, out.height});
+}
+
+void composeFrame(Game& game, uint32_t* pixels, size_t pitchPixels) {
+    composeInto(game, {pixels, pitchPixels, kClientWidth, kClientHeight});
 }
 
 }  // namespace vm

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "backends/headless/headless.h"
 #include "tests/fixture.h"
 #include "tests/process.h"
 
@@ -85,4 +89,74 @@ TEST_F(RealWindow, ACrashedInstanceDoesNotBlockTheNextStart) {
     EXPECT_FALSE(waitForWindow(dir.file("e2.txt")).empty());
     second.signal(SIGTERM);
     EXPECT_EQ(second.waitExit(), 0);
+}
+
+namespace {
+
+// The times (the trace's milliseconds) of trace lines that contain `what`.
+std::vector<long> tracedAt(const std::string& trace, const std::string& what) {
+    std::vector<long> at;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) at.push_back(std::stol(line));
+    return at;
+}
+
+}  // namespace
+
+// The loop sleeps between the main timer's ticks instead of waking for the
+// music watch every 10 ms; the audio thread wakes it when a tune ends, so
+// the watch still acts within one of its 10 ms deliveries of the device's
+// end. The title tune loops while the title waits for a key (its tick is
+// 50 ms: a watch that waited for it would act up to 50 ms late).
+TEST_F(RealWindow, ALoopingTuneRestartsAtItsEndWhileTheLoopSleeps) {
+    if (!std::ifstream("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::ifstream("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
+        GTEST_SKIP() << "no General MIDI soundfont (package timgm6mb-soundfont)";
+    TempGameDir dir;
+    dir.writeAllAssets(630);
+    dir.write("D_System", " !\r\n !\r\n !\r\n");
+    {
+        vm::HeadlessRun run(dir.path());
+        run.start();
+        run.game().フォント設定書き込み();
+    }
+    const std::string err = dir.file("stderr.txt");
+    Child game({VALMERIO_EXE, "--game-dir", dir.path()},
+               {{"DISPLAY=" + xserver_.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
+                 "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                "", err});
+    ASSERT_TRUE(waitUntil([&] { return tracedAt(slurp(err), "tune restart midi\\title.dsm").size() >= 8; })) << slurp(err);
+    const std::string trace = slurp(err);
+    EXPECT_NE(trace.find("renderer software"), std::string::npos) << "Xvfb's OpenGL is the CPU's: " << trace;
+    // Each restart after the device's word of the end: how long after.
+    std::vector<long> lags;
+    long endAt = -1;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (auto at = line.find("music device end at "); at != std::string::npos) endAt = std::stol(line.substr(at + 20));
+        if (line.find("tune restart midi\\title.dsm") != std::string::npos && endAt >= 0) {
+            lags.push_back(std::stol(line) - endAt);
+            endAt = -1;
+        }
+    }
+    ASSERT_GE(lags.size(), 7u) << trace;
+    for (long lag : lags) EXPECT_LT(lag, 200) << trace;  // a loaded machine may be slow now and then
+    std::nth_element(lags.begin(), lags.begin() + long(lags.size() / 2), lags.end());
+    EXPECT_LE(lags[lags.size() / 2], 10) << "the watch waits for something else to wake the loop\n" << trace;
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
+}
+
+// A renderer the player names is the one used, whatever it runs on.
+TEST_F(RealWindow, APlayersRendererChoiceIsKept) {
+    TempGameDir dir;
+    const std::string err = dir.file("stderr.txt");
+    Child game({VALMERIO_EXE, "--game-dir", dir.path()},
+               {{"DISPLAY=" + xserver_.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=opengl",
+                 "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                "", err});
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("window shown") != std::string::npos; })) << slurp(err);
+    EXPECT_NE(slurp(err).find("renderer opengl"), std::string::npos) << slurp(err);
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
 }

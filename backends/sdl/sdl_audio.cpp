@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,11 @@ namespace {
 // MIDI samples; the synthesizer costs half of what it does at 44100 Hz, which
 // keeps the game within a few percent of one core while a tune plays.
 constexpr int kRate = 22050;
-constexpr int kChunkFrames = 512;  // about 23 ms a mixer callback
+// About 46 ms a mixer callback: the audio thread wakes 22 times a second.
+// A wave sound starts at most that much later, which a key press at the
+// game's 50 ms tick hides.
+constexpr int kChunkFrames = 1024;
+constexpr int kEndBlockFrames = 128;  // where the end of a tune is looked for
 constexpr int kWaveChannel = 0;
 // FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
 // normalised wave sound. At 0.4 the game's tunes play at about -29 to -20
@@ -69,6 +74,7 @@ struct Engine {
     std::string soundfont;
     int rate = kRate;
     Mix_Chunk* wave = nullptr;       // the chunk on the wave channel (game thread only)
+    Uint32 endEvent = 0;             // pushed when a tune reaches its end
 
     // With m held.
     void dropPlayer() {
@@ -108,18 +114,33 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
             // chorus over silence; once their tails have died away it is left idle.
             if (playing || fluid_synth_get_active_voice_count(e.synth) > 0) e.quietFrames = 0;
             else e.quietFrames += uint64_t(frames);
-            if (e.quietFrames < uint64_t(e.rate) * kTailSeconds)
-                fluid_synth_write_s16(e.synth, frames, stream, 0, 2, stream, 1, 2);
-            else
+            if (e.quietFrames >= uint64_t(e.rate) * kTailSeconds) {
                 std::memset(stream, 0, size_t(len));
-            // The player's own status lags the end by about three seconds
-            // (FluidSynth 2.3); the end of a tune is its last tick.
-            if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
-                const int total = fluid_player_get_total_ticks(e.player);
-                if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
-                    (total > 0 && fluid_player_get_current_tick(e.player) >= total)) {
-                    e.tuneEndFrame.store(int64_t(at) + frames, std::memory_order_relaxed);
-                    e.ended.store(true, std::memory_order_release);
+                return;
+            }
+            // In blocks, so that the end of a tune is placed within a block
+            // however long the mixer's buffer is.
+            for (int done = 0; done < frames; done += kEndBlockFrames) {
+                const int n = std::min(kEndBlockFrames, frames - done);
+                int16_t* out = reinterpret_cast<int16_t*>(stream) + 2 * done;
+                fluid_synth_write_s16(e.synth, n, out, 0, 2, out, 1, 2);
+                // The player's own status lags the end by about three seconds
+                // (FluidSynth 2.3); the end of a tune is its last tick.
+                if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
+                    const int total = fluid_player_get_total_ticks(e.player);
+                    if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
+                        (total > 0 && fluid_player_get_current_tick(e.player) >= total)) {
+                        e.tuneEndFrame.store(int64_t(at) + done + n, std::memory_order_relaxed);
+                        e.ended.store(true, std::memory_order_release);
+                        // The game's loop sleeps until it has something to do:
+                        // wake it to act on the end.
+                        if (e.endEvent) {
+                            SDL_Event ev{};
+                            ev.type = e.endEvent;
+                            ev.user.code = Sint32(SDL_GetTicks());
+                            SDL_PushEvent(&ev);
+                        }
+                    }
                 }
             }
         }
@@ -290,6 +311,8 @@ SdlAudio::SdlAudio() : p_(std::make_unique<Parts>()) {
 
     p_->engine = std::make_unique<Engine>();
     Engine* e = p_->engine.get();
+    const Uint32 event = SDL_RegisterEvents(1);
+    if (event != Uint32(-1)) e->endEvent = event;
     Mix_SetPostMix(countFrames, e);
     int freq = kRate, channels = 2;
     Uint16 format = AUDIO_S16SYS;
@@ -337,6 +360,8 @@ void SdlAudio::close() {
     }
     p_->engine.reset();
 }
+
+uint32_t SdlAudio::tuneEndEvent() const { return p_->engine ? p_->engine->endEvent : 0; }
 
 SdlAudioProbe SdlAudio::probe() const {
     SdlAudioProbe p;

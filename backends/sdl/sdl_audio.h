@@ -35,6 +35,9 @@ public:
     WavePlayer& waves();
     void close();
     SdlAudioProbe probe() const;
+    // The SDL event type pushed (from the audio thread) when a tune reaches
+    // its end; 0 without audio.
+    uint32_t tuneEndEvent() const;
 
 private:
     struct Parts;

@@ -15,6 +15,7 @@
 #include "backends/posix_files.h"
 #include "backends/sdl/keymap.h"
 #include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_window.h"
 #include "backends/sdl_picture.h"
 #include "platform/timers.h"
 #include "shell/game.h"
@@ -59,30 +60,17 @@ int runSdlGame(const SdlOptions& opt) {
         std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
-    const int scale = std::max(1, opt.scale);
-    SDL_Window* win = SDL_CreateWindow("ヴァルメリオ", 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
-    if (!win) {
-        std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
-        SDL_Quit();
+    // Declared first, so that it ends last: after the audio and the window.
+    struct QuitAtEnd {
+        ~QuitAtEnd() { SDL_Quit(); }
+    } quitAtEnd;
+    SdlWindow window;
+    std::string why;
+    if (!window.open(std::max(1, opt.scale), why)) {
+        std::cerr << "valmerio: " << why << "\n";
         return 1;
     }
-    SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
-    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* tex = nullptr;
-    if (ren) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        SDL_RenderSetLogicalSize(ren, kClientWidth, kClientHeight);
-        SDL_RenderSetIntegerScale(ren, SDL_TRUE);
-        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kClientWidth, kClientHeight);
-    }
-    if (!tex) {
-        // Without these the window would stay black: say so and end.
-        std::cerr << "valmerio: cannot draw into the window: " << SDL_GetError() << "\n";
-        if (ren) SDL_DestroyRenderer(ren);
-        SDL_DestroyWindow(win);
-        SDL_Quit();
-        return 1;
-    }
+    SDL_Window* win = window.sdl();
 
     PosixFileSystem files(opt.gameDir);
     SdlPictureDecoder pictures;
@@ -96,12 +84,10 @@ int runSdlGame(const SdlOptions& opt) {
         game.startup();
     } catch (const FatalError& e) {
         fatalBox(e.what(), nullptr);
-        audio.close();
-        SDL_Quit();
         return 1;
     }
-    SDL_ShowWindow(win);
-    SDL_SetWindowPosition(win, 0, 0);
+    window.show();
+    host.trace("renderer " + window.renderer());
     host.trace("window shown");
 
     int refreshHz = 60;
@@ -122,13 +108,18 @@ int runSdlGame(const SdlOptions& opt) {
     TimerSchedule timers;
     timers.start(SDL_GetTicks64(), game.totalInterval, Game::kMidiwInterval);
     timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
-    Frame frame;
     uint64_t presentedGen = ~0ull, lastPresent = 0;
-    bool fullscreen = false, running = true, pendingPresent = true;
+    bool running = true, pendingPresent = true;
 
+    // The music watch only ever acts when a tune it waits on has stopped;
+    // until then its ticks do nothing, and the loop does not wake for them.
+    // The audio thread sends an event when a tune ends, so the watch still
+    // acts within one of its deliveries of the end.
+    auto watchWouldAct = [&] { return game.musicPlaying == -1 && audio.music().stopped(); };
     while (running) {
         uint64_t now = SDL_GetTicks64();
-        uint64_t deadline = timers.nextDeadline();
+        uint64_t deadline = timers.nextTotal;
+        if (watchWouldAct()) deadline = std::min(deadline, timers.nextMidiw);
         if (pendingPresent) deadline = std::min(deadline, lastPresent + framePeriod);
         const int wait = deadline > now ? int(std::min<uint64_t>(deadline - now, 1000)) : 0;
         SDL_Event ev;
@@ -144,8 +135,7 @@ int runSdlGame(const SdlOptions& opt) {
                     if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
                         (ev.key.keysym.mod & KMOD_ALT)) {
                         if (!ev.key.repeat) {
-                            fullscreen = !fullscreen;
-                            SDL_SetWindowFullscreen(win, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                            window.toggleFullscreen();
                             pendingPresent = true;
                             presentedGen = ~0ull;
                         }
@@ -163,7 +153,12 @@ int runSdlGame(const SdlOptions& opt) {
                         pendingPresent = true;
                     }
                     break;
-                default: break;
+                default:
+                    // The device found a tune's end (at the time it carries): the
+                    // watch acts on it below.
+                    if (ev.type == audio.tuneEndEvent() && audio.tuneEndEvent() != 0)
+                        host.trace("music device end at " + std::to_string(uint32_t(ev.user.code)));
+                    break;
                 }
                 if (!running) break;
                 timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
@@ -172,7 +167,7 @@ int runSdlGame(const SdlOptions& opt) {
             if (!running) break;
             // Each due timer fires once; missed firings are not made up.
             now = SDL_GetTicks64();
-            if (game.timersEnabled && timers.nextMidiw <= now) {
+            if (game.timersEnabled && timers.nextMidiw <= now && watchWouldAct()) {
                 TimerSchedule::rearm(timers.nextMidiw, now, Game::kMidiwInterval);
                 logTimer("midiw", Game::kMidiwInterval);
                 game.onMidiwTick();
@@ -195,22 +190,12 @@ int runSdlGame(const SdlOptions& opt) {
         now = SDL_GetTicks64();
         if (pendingPresent && now >= lastPresent + framePeriod) {
             presentedGen = game.surfaceChanges;
-            composeFrame(game, frame);
-            SDL_UpdateTexture(tex, nullptr, frame.pixels.data(), frame.width * 4);
-            SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-            SDL_RenderClear(ren);
-            SDL_RenderCopy(ren, tex, nullptr, nullptr);
-            SDL_RenderPresent(ren);
+            window.present(game);
             lastPresent = now;
             pendingPresent = false;
         }
     }
     if (timerLog) std::fclose(timerLog);
-    audio.close();
-    SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(ren);
-    SDL_DestroyWindow(win);
-    SDL_Quit();
     return exitCode;
 }
 

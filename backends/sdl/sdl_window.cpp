@@ -1,0 +1,121 @@
+#include "backends/sdl/sdl_window.h"
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "shell/game.h"
+
+namespace vm {
+
+namespace {
+
+// A GPU the kernel drives shows up as a render node.
+bool haveGpu() {
+    DIR* d = ::opendir("/dev/dri");
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) found |= std::strncmp(e->d_name, "renderD", 7) == 0;
+    ::closedir(d);
+    return found;
+}
+
+// The OpenGL implementation behind an OpenGL renderer, when there is one.
+std::string openGlRenderer(SDL_Renderer* ren) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(ren, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+bool softwareGl(const std::string& gl) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (gl.find(name) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+SdlWindow::~SdlWindow() {
+    if (tex_) SDL_DestroyTexture(tex_);
+    if (ren_) SDL_DestroyRenderer(ren_);
+    if (win_) SDL_DestroyWindow(win_);
+}
+
+bool SdlWindow::open(int scale, std::string& why) {
+    win_ = SDL_CreateWindow("ヴァルメリオ", 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
+    if (!win_) {
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    return makeRenderer(why);
+}
+
+// The accelerated renderer when a GPU draws it. An OpenGL that the CPU
+// emulates (llvmpipe under Xvfb or in a VM without a GPU) costs several
+// times the CPU and memory of SDL's own software renderer for the same
+// pixels, so that one is used instead; SDL_RENDER_DRIVER still decides
+// when the player sets it.
+bool SdlWindow::makeRenderer(std::string& why) {
+    const bool chosenByPlayer = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    // The software renderer shows its pixels through the window's frame
+    // buffer, which SDL would otherwise put on screen through OpenGL again.
+    if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!chosenByPlayer && !haveGpu()) {
+        ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = "software (no GPU)";
+    } else {
+        ren_ = SDL_CreateRenderer(win_, -1, 0);
+        const std::string gl = ren_ ? openGlRenderer(ren_) : "";
+        if (ren_ && !chosenByPlayer && softwareGl(gl)) {
+            SDL_DestroyRenderer(ren_);
+            ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+            renderer_ = "software (OpenGL is " + gl + ")";
+        } else if (ren_) {
+            SDL_RendererInfo info;
+            SDL_GetRendererInfo(ren_, &info);
+            renderer_ = info.name + (gl.empty() ? "" : " (" + gl + ")");
+        } else {
+            ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+            renderer_ = "software";
+        }
+    }
+    if (ren_) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_RenderSetLogicalSize(ren_, kClientWidth, kClientHeight);
+        SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
+        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kClientWidth, kClientHeight);
+    }
+    if (!tex_) {
+        // Without these the window would stay black: say so and end.
+        why = std::string("cannot draw into the window: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void SdlWindow::show() {
+    SDL_ShowWindow(win_);
+    SDL_SetWindowPosition(win_, 0, 0);
+}
+
+void SdlWindow::present(Game& game) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
+    composeFrame(game, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
+    SDL_UnlockTexture(tex_);
+    SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+    SDL_RenderClear(ren_);
+    SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
+    SDL_RenderPresent(ren_);
+}
+
+void SdlWindow::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(win_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+}  // namespace vm
