@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -97,11 +98,11 @@ void reverb(Buf& b, double mix, double room) {
 
 // The tunes play at about -23 dBFS RMS (music.cpp). A wave sound is set by
 // the RMS of its loudest 400 ms (over its length when it is shorter) in dB
-// over the music: a cue stands out over the tune at most 10 dB above it, and
-// no peak comes closer than -1.9 dBFS to full scale, where a sharp knock or
-// click stays quieter than its figure asks.
+// over the music, at most 10 dB above it. Its peaks stay under -3 dBFS, so
+// that a peak of the sound over the music does not clip the mix: a knock or a
+// click that would pass it is held down by a limiter.
 constexpr double kMusicDb = -23;
-constexpr double kPeakCeiling = 0.8;
+constexpr double kPeakCeiling = 0.7;
 constexpr double kFadeInSeconds = 0.003, kFadeOutSeconds = 0.01;
 
 double loudest400msDb(const Buf& b) {
@@ -115,6 +116,37 @@ double loudest400msDb(const Buf& b) {
     return 10 * std::log10(std::max(best, 1e-18) / double(window));
 }
 
+// A look-ahead peak limiter: the gain falls smoothly over 1.5 ms before a
+// sample that would pass the ceiling and recovers over some 40 ms after it,
+// so a transient is lowered without being clipped into a harsher one.
+void limit(Buf& b, double ceiling) {
+    const size_t look = size_t(0.0015 * kRate);
+    const size_t n = b.size();
+    Buf need(n), held(n), g(n);
+    for (size_t i = 0; i < n; ++i) need[i] = std::abs(b[i]) > ceiling ? ceiling / std::abs(b[i]) : 1.0;
+    // the least gain needed within the next 2 * look samples, then averaged
+    // over look: the average is already down to the need at the peak itself
+    std::deque<size_t> mins;
+    for (size_t i = n; i-- > 0;) {
+        while (!mins.empty() && need[mins.back()] >= need[i]) mins.pop_back();
+        mins.push_back(i);
+        while (mins.front() > i + 2 * look) mins.pop_front();
+        held[i] = need[mins.front()];
+    }
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += held[i];
+        if (i >= look) sum -= held[i - look];
+        g[i] = std::min(held[i], sum / double(std::min(i + 1, look)));
+    }
+    const double release = 1 - std::exp(-1.0 / (0.04 * kRate));
+    double gain = 1;
+    for (size_t i = 0; i < n; ++i) {
+        gain = std::min(g[i], gain + (1 - gain) * release);
+        b[i] *= gain;
+    }
+}
+
 // Fades of a few milliseconds: every sound starts and ends at silence, with
 // no click from a step to or from the first sample.
 void fadeInOut(Buf& b) {
@@ -126,13 +158,14 @@ void fadeInOut(Buf& b) {
 
 void writeWave(const std::string& path, Buf b, double overMusicDb) {
     fadeInOut(b);
-    double peak = 1e-9;
-    for (double v : b) peak = std::max(peak, std::abs(v));
-    const double want = std::pow(10.0, (kMusicDb + overMusicDb - loudest400msDb(b)) / 20);
-    const double gain = std::min(want, kPeakCeiling / peak);
+    // limiting takes a little of the level; twice brings it back
+    for (int pass = 0; pass < 3; ++pass) {
+        const double gain = std::pow(10.0, (kMusicDb + overMusicDb - loudest400msDb(b)) / 20);
+        for (double& v : b) v *= gain;
+        limit(b, kPeakCeiling);
+    }
     std::vector<int16_t> pcm(b.size());
-    for (size_t i = 0; i < b.size(); ++i)
-        pcm[i] = int16_t(std::lround(std::clamp(b[i] * gain, -1.0, 1.0) * 32767));
+    for (size_t i = 0; i < b.size(); ++i) pcm[i] = int16_t(std::lround(std::clamp(b[i], -1.0, 1.0) * 32767));
     std::ofstream f(path, std::ios::binary);
     f << vm::wavFile(pcm, kRate, 1);
     if (!f) throw std::runtime_error("cannot write " + path);
@@ -413,16 +446,17 @@ Buf titleCall() {
 void makeSounds(const Paths& paths) {
     const std::string dir = paths.game + "/se/";
     // dB over the music: the three menu sounds alike (the buzzer lower in
-    // pitch, so softer to the ear), the scene cues above them.
+    // pitch, so softer to the ear), the scene cues above them; the lock's
+    // clicks carry it at a lower figure.
     writeWave(dir + "Decision.wav", decision(), 7);
     writeWave(dir + "select.wav", select(), 7);
     writeWave(dir + "Buzzer.wav", buzzer(), 7);
-    writeWave(dir + "footsteps.wav", footsteps(), 8);
-    writeWave(dir + "unlock.wav", unlockSound(), 8);
+    writeWave(dir + "footsteps.wav", footsteps(), 7);
+    writeWave(dir + "unlock.wav", unlockSound(), 6);
     writeWave(dir + "surprise.wav", surprise(), 9);
     writeWave(dir + "failrue.wav", failure(), 9);
     writeWave(dir + "prison.wav", prisonDoor(), 9);
-    writeWave(dir + "lock.wav", lockSound(), 8);
+    writeWave(dir + "lock.wav", lockSound(), 6);
     writeWave(dir + "scare1.wav", scare1(), 9);
     writeWave(dir + "scare2.wav", scare2(), 9);
     writeWave(dir + "scare3.wav", scare3(), 9.5);
