@@ -12,9 +12,11 @@ namespace vm {
 
 namespace {
 
-// FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
-// normalised wave sound; at 0.4 the generated tunes sit where the asset
-// checks want them, under the wave cues and clear of clipping.
+// FluidSynth's default gain of 0.2 leaves a General MIDI tune far below the
+// wave sounds. At 0.8 every generated tune reaches its level (about -23 dBFS
+// RMS, peaks under -3) within the range of its volumes and velocities; at
+// 0.4 the softer arrangements (a xylophone, a trombone section) would need
+// every melody note at velocity 127, and still fall short.
 constexpr double kSynthGain = 0.8;
 
 // Default-GM.sf2 is whatever the system's alternatives point at.
