@@ -1,77 +1,118 @@
 // render_tune TUNE OUT.wav [SOUNDFONT]: plays a Standard MIDI file through
-// FluidSynth into a 16-bit stereo wave file and prints its length, peak and
-// RMS level, so a tune can be checked in numbers.
-#include <fluidsynth.h>
-
-#include <cmath>
-#include <cstdint>
+// the game's synthesizer into a 16-bit stereo wave file and prints its
+// length, peak and RMS level, so a tune can be checked in numbers.
+// render_tune --levels GAME_DIR: the same figures for every tune of midi/
+// and, for every wave sound of se/, its loudest 400 ms, peak, first and last
+// samples and the share of its energy above 2 kHz.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
-constexpr int kRate = 22050;
+#include "backends/offline_synth.h"
+#include "formats/wav.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir, const char* ext) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ext) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const char* chosenSoundfont(int argc, char** argv, int at) {
+    if (argc > at) return argv[at];
+    const vm::GmSoundfont* sf = vm::installedSoundfont();
+    if (!sf) {
+        std::fprintf(stderr, "no General MIDI soundfont in /usr/share/sounds/sf2 (install timgm6mb-soundfont)\n");
+        std::exit(1);
+    }
+    return sf->path;
+}
+
+struct TuneFigures {
+    double seconds;
+    vm::Level tune;  // RMS over the tune's length, peak with its release
+};
+
+bool renderFigures(const fs::path& tune, const char* soundfont, vm::RenderedTune* out, TuneFigures* f) {
+    std::string why;
+    auto r = vm::renderTune(readFile(tune), soundfont, 2.0, 600, &why);
+    if (!r) {
+        std::fprintf(stderr, "%s: %s\n", tune.c_str(), why.c_str());
+        return false;
+    }
+    const vm::Level whole = vm::level(r->pcm);
+    f->seconds = double(r->tuneFrames) / vm::kGameAudioRate;
+    f->tune = vm::level(std::span(r->pcm).first(r->tuneFrames * 2));
+    f->tune.peakDb = whole.peakDb;
+    f->tune.clipped = whole.clipped;
+    if (out) *out = std::move(*r);
+    return true;
+}
+
+int levels(const fs::path& game, const char* soundfont) {
+    std::printf("soundfont %s\n%-22s %8s %9s %9s\n", soundfont, "tune", "seconds", "rms dBFS", "peak dBFS");
+    double lo = 0, hi = -200;
+    for (const fs::path& t : filesIn(game / "midi", ".dsm")) {
+        TuneFigures f;
+        if (!renderFigures(t, soundfont, nullptr, &f)) return 1;
+        lo = std::min(lo, f.tune.rmsDb), hi = std::max(hi, f.tune.rmsDb);
+        std::printf("%-22s %8.1f %9.1f %9.1f%s\n", t.filename().c_str(), f.seconds, f.tune.rmsDb, f.tune.peakDb,
+                    f.tune.clipped ? "  clipped" : "");
+    }
+    std::printf("tunes' spread %.1f dB (%.1f to %.1f)\n\n", hi - lo, lo, hi);
+    std::printf("%-16s %8s %10s %9s %7s %7s %9s\n", "wave", "seconds", "400ms dBFS", "peak dBFS", "first", "last",
+                ">2kHz dB");
+    for (const fs::path& w : filesIn(game / "se", ".wav")) {
+        auto pcm = vm::readPcmWave(readFile(w));
+        if (!pcm || pcm->samples.empty()) {
+            std::fprintf(stderr, "%s: not a 16-bit PCM wave\n", w.c_str());
+            return 1;
+        }
+        const auto& s = pcm->samples;
+        std::printf("%-16s %8.2f %10.1f %9.1f %7d %7d %9.1f\n", w.filename().c_str(),
+                    double(s.size()) / pcm->channels / pcm->rate,
+                    vm::loudestWindowRmsDb(s, pcm->channels, pcm->rate, 0.4), vm::level(s).peakDb, int(s.front()),
+                    int(s.back()), vm::highBandShareDb(s, pcm->channels, pcm->rate, 2000));
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--levels") return levels(argv[2], chosenSoundfont(argc, argv, 3));
     if (argc < 3) {
-        std::fprintf(stderr, "usage: render_tune TUNE OUT.wav [SOUNDFONT]\n");
+        std::fprintf(stderr, "usage: render_tune TUNE OUT.wav [SOUNDFONT]\n       render_tune --levels GAME_DIR [SOUNDFONT]\n");
         return 2;
     }
-    const char* sf = argc > 3 ? argv[3] : "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    fluid_settings_t* settings = new_fluid_settings();
-    // As the game plays it: 22050 Hz, gain 0.4, no chorus.
-    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-    fluid_settings_setnum(settings, "synth.gain", 0.4);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_synth_t* synth = new_fluid_synth(settings);
-    if (fluid_synth_sfload(synth, sf, 1) == FLUID_FAILED) {
-        std::fprintf(stderr, "cannot load %s\n", sf);
+    const char* soundfont = chosenSoundfont(argc, argv, 3);
+    vm::RenderedTune r;
+    TuneFigures f;
+    if (!renderFigures(argv[1], soundfont, &r, &f)) return 1;
+    std::printf("%s: %.1f s, peak %.1f dBFS, rms %.1f dBFS, %zu clipped samples\n", argv[1], f.seconds, f.tune.peakDb,
+                f.tune.rmsDb, f.tune.clipped);
+    const std::string wav = vm::wavFile(r.pcm, vm::kGameAudioRate, 2);
+    std::ofstream out(argv[2], std::ios::binary);
+    out << wav;
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    fluid_player_t* player = new_fluid_player(synth);
-    if (fluid_player_add(player, argv[1]) != FLUID_OK) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-    fluid_player_play(player);
-    std::vector<int16_t> pcm;
-    const int block = 512;
-    std::vector<int16_t> buf(block * 2);
-    while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
-        fluid_synth_write_s16(synth, block, buf.data(), 0, 2, buf.data(), 1, 2);
-        pcm.insert(pcm.end(), buf.begin(), buf.end());
-        if (pcm.size() > size_t(kRate) * 2 * 600) break;
-    }
-    size_t musicFrames = pcm.size() / 2;
-    for (int k = 0; k < kRate * 2 / block; ++k) {  // two seconds of release tail
-        fluid_synth_write_s16(synth, block, buf.data(), 0, 2, buf.data(), 1, 2);
-        pcm.insert(pcm.end(), buf.begin(), buf.end());
-    }
-    double sum = 0;
-    int peak = 0;
-    size_t clipped = 0;
-    for (int16_t v : pcm) {
-        sum += double(v) * v;
-        peak = std::max(peak, std::abs(int(v)));
-        if (v >= 32767 || v <= -32767) ++clipped;
-    }
-    double rms = std::sqrt(sum / std::max<size_t>(1, pcm.size())) / 32768.0;
-    std::printf("%s: %.1f s, peak %.1f dBFS, rms %.1f dBFS, %zu clipped samples\n", argv[1], musicFrames / double(kRate),
-                20 * std::log10(std::max(1, peak) / 32768.0), 20 * std::log10(std::max(1e-9, rms)), clipped);
-    std::ofstream f(argv[2], std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    uint32_t bytes = uint32_t(pcm.size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    f.write(reinterpret_cast<const char*>(pcm.data()), bytes);
-    delete_fluid_player(player);
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
     return 0;
 }

@@ -22,6 +22,8 @@
 
 #include "backends/devices.h"
 #include "backends/null_devices.h"
+#include "backends/offline_synth.h"
+#include "backends/synth_settings.h"
 #include "formats/smf.h"
 
 namespace vm {
@@ -31,31 +33,14 @@ namespace {
 // 22050 Hz: the rate of the game's wave sounds, and enough for the General
 // MIDI samples; the synthesizer costs half of what it does at 44100 Hz, which
 // keeps the game within a few percent of one core while a tune plays.
-constexpr int kRate = 22050;
+constexpr int kRate = kGameAudioRate;
 // About 46 ms a mixer callback: the audio thread wakes 22 times a second.
 // A wave sound starts at most that much later, which a key press at the
 // game's 50 ms tick hides.
 constexpr int kChunkFrames = 1024;
-constexpr int kEndBlockFrames = 128;  // where the end of a tune is looked for
+constexpr int kEndBlockFrames = kTuneEndBlockFrames;
 constexpr int kWaveChannel = 0;
-// FluidSynth's default gain of 0.2 leaves a General MIDI tune far below a
-// normalised wave sound. At 0.4 the game's tunes play at about -29 to -20
-// dBFS RMS (the fanfares near -16, peaking at -3), under the wave sounds'
-// -22 to -7 dBFS RMS with peaks near -2: even the soft cues (a lock,
-// footsteps) stand out over the music.
-constexpr float kSynthGain = 0.4f;
 constexpr uint64_t kTailSeconds = 4;  // longer than any reverb or chorus tail
-
-struct Soundfont {
-    const char* path;
-    const char* package;
-};
-// Best first. default-GM.sf2 is whatever the system's alternatives point at.
-constexpr Soundfont kSoundfonts[] = {
-    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "fluid-soundfont-gm"},
-    {"/usr/share/sounds/sf2/TimGM6mb.sf2", "timgm6mb-soundfont"},
-    {"/usr/share/sounds/sf2/default-GM.sf2", nullptr},
-};
 
 struct Engine {
     // Guards the synthesizer, the player and the tune against the audio
@@ -260,17 +245,10 @@ bool fileExists(const char* path) {
 
 // The synthesizer with the best soundfont installed; false when there is none.
 bool startSynth(Engine& e) {
-    for (const Soundfont& sf : kSoundfonts) {
+    for (const GmSoundfont& sf : gmSoundfonts()) {
         if (!fileExists(sf.path)) continue;
-        if (!e.settings) {
-            e.settings = new_fluid_settings();
-            fluid_settings_setnum(e.settings, "synth.sample-rate", double(e.rate));
-            fluid_settings_setstr(e.settings, "player.timing-source", "sample");
-            fluid_settings_setnum(e.settings, "synth.gain", double(kSynthGain));
-            // The chorus costs a fifth of the synthesizer's time and the game's
-            // tunes do not need it; the reverb stays.
-            fluid_settings_setint(e.settings, "synth.chorus.active", 0);
-        }
+        if (!e.settings) e.settings = newGameSynthSettings(double(e.rate));
+        if (!e.settings) return false;
         if (!e.synth) e.synth = new_fluid_synth(e.settings);
         if (!e.synth) return false;
         if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
@@ -320,7 +298,7 @@ SdlAudio::SdlAudio() : p_(std::make_unique<Parts>()) {
     if (!startSynth(*e))
         std::fprintf(stderr,
                      "valmerio: no General MIDI soundfont in /usr/share/sounds/sf2; the music is silent "
-                     "(install the package fluid-soundfont-gm or timgm6mb-soundfont)\n");
+                     "(install the package timgm6mb-soundfont)\n");
     Mix_HookMusic(renderMusic, e);
     p_->sdlMusic = std::make_unique<SdlMusic>(e);
     p_->sdlWaves = std::make_unique<SdlWaves>(e);

@@ -27,10 +27,11 @@ using Ev = vm::SmfEvent;  // note-offs (order 0) before note-ons (order 1) at th
 
 struct Track {
     int channel = 0;
+    double velocityScale = 1;  // the part of the song's level its volume cannot take
     std::vector<Ev> evs;
     void note(int64_t at, int64_t dur, int pitch, int vel) {
         if (dur <= 0 || pitch < 0 || pitch > 127) return;
-        vel = std::clamp(vel, 1, 127);
+        vel = std::clamp(int(std::lround(vel * velocityScale)), 1, 127);
         evs.push_back({uint64_t(at), 1, {uint8_t(0x90 | channel), uint8_t(pitch), uint8_t(vel)}});
         evs.push_back({uint64_t(at + dur), 0, {uint8_t(0x80 | channel), uint8_t(pitch), 0}});
     }
@@ -40,13 +41,21 @@ struct Track {
 
 class Song {
 public:
-    Song(double bpm, int num, int den, double gain = 1.3) : bpm_(bpm), num_(num), den_(den), gain_(gain) {}
+    // levelDb: the song's own level, on every track. A General MIDI synthesizer
+    // attenuates by 40 log10(v / 127) dB for both the volume controller and the
+    // velocity, so the level scales both by 10^(dB / 40); what a volume cannot
+    // take above 127 goes into the track's velocities.
+    Song(double bpm, int num, int den, double levelDb)
+        : bpm_(bpm), num_(num), den_(den), scale_(std::pow(10.0, levelDb / 40)) {}
     Track& track(int channel, int program, int volume, int pan, int reverb = 50) {
         tracks_.push_back({});
         Track& t = tracks_.back();
         t.channel = channel;
         if (channel != 9) t.program(0, program);
-        t.cc(0, 7, std::min(127, int(std::lround(volume * gain_))));
+        const double want = volume * scale_;
+        const int cc = std::clamp(int(std::lround(want)), 1, 127);
+        t.velocityScale = std::max(1.0, want / cc);
+        t.cc(0, 7, cc);
         t.cc(0, 10, pan);
         t.cc(0, 91, reverb);
         return t;
@@ -77,7 +86,7 @@ public:
 private:
     double bpm_;
     int num_, den_;
-    double gain_;  // on every track's volume: the soundfont is soft
+    double scale_;  // on every track's volume, and beyond 127 on its velocities
     std::deque<Track> tracks_;  // stable references for callers
     std::vector<std::pair<int64_t, double>> tempos_;
 };
@@ -395,13 +404,23 @@ struct TuneSpec {
     uint32_t seed;
 };
 
+// Each tune's own level in dB (see Song), set so that every tune plays at
+// about -23 dBFS RMS through the game's synthesizer with the soundfont the
+// game installs: measured with render_tune --levels, kept by the sound level
+// checks. The arrangements differ (a xylophone and a tuba against an organ
+// and strings), so the figures do too.
+double tuneLevelDb(const std::string& file) {
+    static const std::map<std::string, double> levels = {
+        {"title.dsm", 0.2},  {"menu.dsm", 0.3},       {"Captiives.dsm", 1.1}, {"staff.dsm", -2.2},
+        {"sorry.dsm", 0.6},  {"Gabriels_theme.dsm", -5.0}, {"Devastated.dsm", -3.2}, {"Gobrine.dsm", 2.1},
+        {"Morning.dsm", 1.0}, {"Alone.dsm", 2.0},     {"exercises.dsm", 6.1}, {"fin.dsm", -4.5},
+        {"fin2.dsm", -3.7},
+    };
+    return levels.at(file);
+}
+
 void writeTune(const Paths& paths, const TuneSpec& s) {
-    // the quieter arrangements get a little more volume
-    const double gain = s.file == "exercises.dsm" ? 1.6
-                        : (s.file == "Alone.dsm" || s.file == "Captiives.dsm" || s.file == "menu.dsm" || s.file == "sorry.dsm")
-                            ? 1.45
-                            : 1.3;
-    Song song(s.bpm, s.beats, 4, gain);
+    Song song(s.bpm, s.beats, 4, tuneLevelDb(s.file));
     int barTicks = s.beats * kQ;
     std::vector<Chord> form = progression(s.prog), prog;
     for (int r = 0; r < s.repeats; ++r) prog.insert(prog.end(), form.begin(), form.end());
@@ -457,7 +476,7 @@ std::vector<Note> written(const std::string& s, int vel, int64_t start = 0) {
 void morning(const Paths& paths) {
     // The tempo counts eighths (168 a minute: a dotted quarter at 56), so one
     // "quarter" of ticks is one eighth of the 6/8 bar.
-    Song song(168, 6, 8);
+    Song song(168, 6, 8, tuneLevelDb("Morning.dsm"));
     const int64_t barTicks = 6 * kQ;
     const std::string phrase =
         "B5:4 G#5:4 F#5:4 E5:4 F#5:4 G#5:4 "
@@ -504,7 +523,7 @@ void morning(const Paths& paths) {
 
 void fanfare(const Paths& paths) {
     // fin: a bright brass fanfare, about eleven seconds
-    Song song(100, 4, 4);
+    Song song(100, 4, 4, tuneLevelDb("fin.dsm"));
     Track& tp = song.track(0, 56, 110, 56, 60);
     Track& hn = song.track(1, 60, 96, 72, 60);
     Track& str = song.track(2, 48, 84, 40, 80);
@@ -527,7 +546,7 @@ void fanfare(const Paths& paths) {
     song.write(paths.game + "/midi/fin.dsm", 18 * kQ);  // 18 beats at 100: 10.8 s
 
     // fin2: the director's close, gentle horn and strings, about twelve seconds
-    Song s2(84, 4, 4);
+    Song s2(84, 4, 4, tuneLevelDb("fin2.dsm"));
     Track& horn = s2.track(0, 60, 104, 60, 70);
     Track& st = s2.track(1, 48, 84, 44, 90);
     Track& hp = s2.track(2, 46, 80, 84, 70);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -95,16 +96,74 @@ void reverb(Buf& b, double mix, double room) {
     for (size_t i = 0; i < b.size(); ++i) b[i] = b[i] * (1 - mix) + wet[i] * mix;
 }
 
-void fadeOut(Buf& b, double seconds) {
-    size_t n = std::min(b.size(), size_t(seconds * kRate));
-    for (size_t i = 0; i < n; ++i) b[b.size() - n + i] *= 1.0 - double(i) / n;
+// The tunes play at about -23 dBFS RMS (music.cpp). A wave sound is set by
+// the RMS of its loudest 400 ms (over its length when it is shorter) in dB
+// over the music, at most 10 dB above it. Its peaks stay under -3 dBFS, so
+// that a peak of the sound over the music does not clip the mix: a knock or a
+// click that would pass it is held down by a limiter.
+constexpr double kMusicDb = -23;
+constexpr double kPeakCeiling = 0.7;
+constexpr double kFadeInSeconds = 0.003, kFadeOutSeconds = 0.01;
+
+double loudest400msDb(const Buf& b) {
+    const size_t window = std::clamp<size_t>(size_t(0.4 * kRate), 1, std::max<size_t>(b.size(), 1));
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        sum += b[i] * b[i];
+        if (i >= window) sum -= b[i - window] * b[i - window];
+        if (i + 1 >= window) best = std::max(best, sum);
+    }
+    return 10 * std::log10(std::max(best, 1e-18) / double(window));
 }
 
-void writeWave(const std::string& path, Buf b, double peak = 0.8) {
-    double m = 1e-9;
-    for (double v : b) m = std::max(m, std::abs(v));
-    for (double& v : b) v *= peak / m;
-    fadeOut(b, 0.01);
+// A look-ahead peak limiter: the gain falls smoothly over 1.5 ms before a
+// sample that would pass the ceiling and recovers over some 40 ms after it,
+// so a transient is lowered without being clipped into a harsher one.
+void limit(Buf& b, double ceiling) {
+    const size_t look = size_t(0.0015 * kRate);
+    const size_t n = b.size();
+    Buf need(n), held(n), g(n);
+    for (size_t i = 0; i < n; ++i) need[i] = std::abs(b[i]) > ceiling ? ceiling / std::abs(b[i]) : 1.0;
+    // the least gain needed within the next 2 * look samples, then averaged
+    // over look: the average is already down to the need at the peak itself
+    std::deque<size_t> mins;
+    for (size_t i = n; i-- > 0;) {
+        while (!mins.empty() && need[mins.back()] >= need[i]) mins.pop_back();
+        mins.push_back(i);
+        while (mins.front() > i + 2 * look) mins.pop_front();
+        held[i] = need[mins.front()];
+    }
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += held[i];
+        if (i >= look) sum -= held[i - look];
+        g[i] = std::min(held[i], sum / double(std::min(i + 1, look)));
+    }
+    const double release = 1 - std::exp(-1.0 / (0.04 * kRate));
+    double gain = 1;
+    for (size_t i = 0; i < n; ++i) {
+        gain = std::min(g[i], gain + (1 - gain) * release);
+        b[i] *= gain;
+    }
+}
+
+// Fades of a few milliseconds: every sound starts and ends at silence, with
+// no click from a step to or from the first sample.
+void fadeInOut(Buf& b) {
+    const size_t in = std::min(b.size(), size_t(kFadeInSeconds * kRate));
+    const size_t out = std::min(b.size(), size_t(kFadeOutSeconds * kRate));
+    for (size_t i = 0; i < in; ++i) b[i] *= double(i) / double(in);
+    for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] *= double(i) / double(out);
+}
+
+void writeWave(const std::string& path, Buf b, double overMusicDb) {
+    fadeInOut(b);
+    // limiting takes a little of the level; twice brings it back
+    for (int pass = 0; pass < 3; ++pass) {
+        const double gain = std::pow(10.0, (kMusicDb + overMusicDb - loudest400msDb(b)) / 20);
+        for (double& v : b) v *= gain;
+        limit(b, kPeakCeiling);
+    }
     std::vector<int16_t> pcm(b.size());
     for (size_t i = 0; i < b.size(); ++i) pcm[i] = int16_t(std::lround(std::clamp(b[i], -1.0, 1.0) * 32767));
     std::ofstream f(path, std::ios::binary);
@@ -148,15 +207,26 @@ Buf select() {
     return b;
 }
 
+// A key that cannot act: two soft, low, falling notes, rounded like a
+// wooden block, below the menu's bell and blip in pitch.
 Buf buzzer() {
-    Buf b = make(0.5);
+    Buf b = make(0.36);
+    const double notes[2] = {196.0, 164.8};  // G3, E3
+    const double starts[2] = {0, 0.13};
+    const double harmonics[4] = {1, 0.45, 0.2, 0.08};
     for (size_t i = 0; i < b.size(); ++i) {
         double t = t_(i);
-        double gate = (t < 0.18) ? 1 : (t > 0.24 && t < 0.46 ? 1 : 0);
-        double sq = (std::sin(kTau * 110 * t) > 0 ? 1 : -1) + (std::sin(kTau * 116.5 * t) > 0 ? 1 : -1) * 0.7;
-        b[i] = sq * gate * 0.5;
+        double s = 0;
+        for (int n = 0; n < 2; ++n) {
+            double lt = t - starts[n];
+            if (lt < 0) continue;
+            double tone = 0;
+            for (int h = 0; h < 4; ++h) tone += harmonics[h] * std::sin(kTau * notes[n] * (h + 1) * lt) * std::exp(-lt * 4 * h);
+            s += tone * env(lt, 0.008, n ? 0.07 : 0.05);
+        }
+        b[i] = s;
     }
-    OnePole lp(1800);
+    OnePole lp(1500);
     for (double& v : b) v = lp.lp(v);
     return b;
 }
@@ -375,19 +445,22 @@ Buf titleCall() {
 
 void makeSounds(const Paths& paths) {
     const std::string dir = paths.game + "/se/";
-    writeWave(dir + "Decision.wav", decision());
-    writeWave(dir + "select.wav", select(), 0.6);
-    writeWave(dir + "Buzzer.wav", buzzer(), 0.7);
-    writeWave(dir + "footsteps.wav", footsteps());
-    writeWave(dir + "unlock.wav", unlockSound());
-    writeWave(dir + "surprise.wav", surprise());
-    writeWave(dir + "failrue.wav", failure());
-    writeWave(dir + "prison.wav", prisonDoor(), 0.85);
-    writeWave(dir + "lock.wav", lockSound());
-    writeWave(dir + "scare1.wav", scare1());
-    writeWave(dir + "scare2.wav", scare2());
-    writeWave(dir + "scare3.wav", scare3(), 0.85);
-    writeWave(dir + "Title.wav", titleCall());
+    // dB over the music: the three menu sounds alike (the buzzer lower in
+    // pitch, so softer to the ear), the scene cues above them; the lock's
+    // clicks carry it at a lower figure.
+    writeWave(dir + "Decision.wav", decision(), 7);
+    writeWave(dir + "select.wav", select(), 7);
+    writeWave(dir + "Buzzer.wav", buzzer(), 7);
+    writeWave(dir + "footsteps.wav", footsteps(), 7);
+    writeWave(dir + "unlock.wav", unlockSound(), 6);
+    writeWave(dir + "surprise.wav", surprise(), 9);
+    writeWave(dir + "failrue.wav", failure(), 9);
+    writeWave(dir + "prison.wav", prisonDoor(), 9);
+    writeWave(dir + "lock.wav", lockSound(), 6);
+    writeWave(dir + "scare1.wav", scare1(), 9);
+    writeWave(dir + "scare2.wav", scare2(), 9);
+    writeWave(dir + "scare3.wav", scare3(), 9.5);
+    writeWave(dir + "Title.wav", titleCall(), 9);
 }
 
 }  // namespace ag
