@@ -78,7 +78,31 @@ void inkRow(uint32_t* __restrict dst, const uint8_t* __restrict grey) {
 
 class FreeTypeFontRasterizer : public FontRasterizer {
 public:
-    FreeTypeFontRasterizer() {
+    // Nothing is opened until a character is asked for: a game in the
+    // bitmap font never pays for fontconfig or the faces.
+    FreeTypeFontRasterizer() = default;
+
+    ~FreeTypeFontRasterizer() override {
+        for (auto& f : faces_)
+            if (f.face) FT_Done_Face(f.face);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+
+    void render(char32_t ch, FontFace which, uint32_t* cell) override {
+        if (!started_) start();
+        const int want = which == FontFace::Gothic ? 0 : 1;
+        const uint64_t key = (uint64_t(want) << 32) | uint64_t(ch);
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, rasterize(ch, want)).first;
+        const Glyph& g = it->second;
+        // Only the character's own pixels change; the rest of the cell stays as given.
+        const int top = g.top, bottom = g.bottom;
+        for (int y = top; y < bottom; ++y) inkRow(cell + y * kCell, g.grey.data() + y * kCell);
+    }
+
+private:
+    void start() {
+        started_ = true;
         if (FT_Init_FreeType(&lib_) != 0) {
             lib_ = nullptr;
             std::fprintf(stderr, "valmerio: FreeType could not start; characters of the system fonts show as boxes\n");
@@ -97,24 +121,6 @@ public:
             std::fprintf(stderr, "valmerio: no Japanese system font; characters of the system fonts show as boxes\n");
     }
 
-    ~FreeTypeFontRasterizer() override {
-        for (auto& f : faces_)
-            if (f.face) FT_Done_Face(f.face);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-
-    void render(char32_t ch, FontFace which, uint32_t* cell) override {
-        const int want = which == FontFace::Gothic ? 0 : 1;
-        const uint64_t key = (uint64_t(want) << 32) | uint64_t(ch);
-        auto it = cache_.find(key);
-        if (it == cache_.end()) it = cache_.emplace(key, rasterize(ch, want)).first;
-        const Glyph& g = it->second;
-        // Only the character's own pixels change; the rest of the cell stays as given.
-        const int top = g.top, bottom = g.bottom;
-        for (int y = top; y < bottom; ++y) inkRow(cell + y * kCell, g.grey.data() + y * kCell);
-    }
-
-private:
     struct Face {
         FT_Face face = nullptr;
         int ascent = 0;  // baseline, pixels below the top of the cell
@@ -188,6 +194,7 @@ private:
     }
 
     FT_Library lib_ = nullptr;
+    bool started_ = false;
     std::array<Face, 2> faces_{};
     std::unordered_map<uint64_t, Glyph> cache_;
 };

@@ -84,12 +84,14 @@ std::optional<Bytes> readRealFile(const std::string& path, FileError* err) {
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         ::close(fd);
         if (err) *err = FileError::NotFound;
         return std::nullopt;
     }
     Bytes data;
+    if (known && S_ISREG(st.st_mode)) data.reserve(size_t(st.st_size));
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

@@ -65,25 +65,22 @@ std::optional<Image> SdlPictureDecoder::decode(const Bytes& data, std::string* w
         if (why) *why = std::string("not a picture this game can read (") + IMG_GetError() + ")";
         return std::nullopt;
     }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_XRGB8888, 0);
+    // Converted once, straight into the picture's own pixels.
+    Image img;
+    img.width = raw->w;
+    img.height = raw->h;
+    img.pixels.resize(size_t(raw->w) * size_t(raw->h));
+    SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), raw->w, raw->h, 32, raw->w * 4,
+                                                           SDL_PIXELFORMAT_XRGB8888);
+    const bool ok = into && SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE) == 0 && SDL_BlitSurface(raw, nullptr, into, nullptr) == 0;
+    if (into) SDL_FreeSurface(into);
     SDL_FreeSurface(raw);
-    if (!s) {
+    if (!ok) {
         if (why) *why = SDL_GetError();
         return std::nullopt;
     }
-    Image img;
-    img.width = s->w;
-    img.height = s->h;
-    img.pixels.resize(size_t(s->w) * size_t(s->h));
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        const uint32_t* src =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch));
-        uint32_t* dst = &img.pixels[size_t(y) * size_t(s->w)];
-        for (int x = 0; x < s->w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
-    }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
+    // The unused byte may come out set; the game's pixels are 0x00RRGGBB.
+    for (uint32_t& p : img.pixels) p &= 0x00FFFFFFu;
     return img;
 }
 

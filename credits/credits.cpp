@@ -98,6 +98,7 @@ void Game::スタッフ表示中() {
 //   Buffer1      = (background AND mask) XOR layer, the window = Buffer1.
 void Game::scrollTick() {
     ++pendingScroll;
+    sprite.penMix = PenMix::CopyPen;  // as the tick's invert leaves it
     for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1}) s->owe(&rollWork_);
     Form1.changed();  // a new frame is due, when someone wants one
 }

@@ -18,7 +18,7 @@ void Game::loadPicture(Surface& s, const std::string& gamePath) {
     if (!img)
         throw FatalError("Cannot decode picture \"" + gamePath + "\" (" + svc.files.resolve(gamePath) +
                          "): " + why);
-    s.setPicture(&*img);
+    s.setPicture(std::move(*img));
     trace("picture " + gamePath + " -> " + s.name);
 }
 

@@ -102,6 +102,18 @@ void bltRun(uint32_t* d, const uint32_t* s, size_t n, Rop rop) {
 
 }  // namespace
 
+void Surface::setPicture(Image&& img) {
+    settle();
+    if ((autoSize || (img.width == w_ && img.height == h_)) && img.pixels.size() == size_t(img.width) * size_t(img.height)) {
+        w_ = img.width;
+        h_ = img.height;
+        px_ = std::move(img.pixels);
+        changed();
+        return;
+    }
+    setPicture(&img);
+}
+
 void Surface::fillBox(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);

@@ -76,7 +76,11 @@ public:
     void countChangesIn(uint64_t* counter) { changes_ = counter; }
     void changed() { if (changes_) ++*changes_; }
     // Until `work` is settled, every access to the pixels settles it first.
-    void owe(DeferredWork* work) { owed_ = work; }
+    // Work owed before, of another kind, is settled now.
+    void owe(DeferredWork* work) {
+        if (owed_ && owed_ != work) settle();
+        owed_ = work;
+    }
     void settled() { owed_ = nullptr; }
 
     // Writable pixels count as a change: whoever asks for them writes.
@@ -92,6 +96,9 @@ public:
     // Puts a picture on the surface (auto-sizing surfaces take its size);
     // nullptr stands for an empty path: no picture, the background shows.
     void setPicture(const Image* img);
+    // The same, taking the picture's pixels instead of copying them when the
+    // surface takes the picture's size.
+    void setPicture(Image&& img);
     // Filled box with both corners included, through the current pen mix.
     void fillBox(int x1, int y1, int x2, int y2);
     void fillBox(int x1, int y1, int x2, int y2, Rgb colour) { pen = colour; fillBox(x1, y1, x2, y2); }

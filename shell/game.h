@@ -121,6 +121,7 @@ public:
     void 画面エフェクト初期(int kind);
     void 画面エフェクト処理();
     void 画面エフェクト処理2();
+    void settleEffect();
 
     // ---- sound (sound/) ----
     int musicPlaying = 0;
@@ -251,6 +252,16 @@ private:
         void settle() override { g.settleScroll(); }
         Game& g;
     } rollWork_{*this};
+    struct EffectWork : DeferredWork {
+        explicit EffectWork(Game& game) : g(game) {}
+        void settle() override { g.settleEffect(); }
+        Game& g;
+    } effectWork_{*this};
+    struct EffectFrame {
+        bool due = false;
+        float size = 0.0f;
+        bool rectangle = false;
+    } effectFrame_;
 };
 
 }  // namespace vm

@@ -306,3 +306,50 @@ TEST_F(Graphics, EffectTicksComeEveryTenMillisecondsOnTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// An effect frame is made when someone looks: looking after every frame, or
+// only now and then, shows the same pixels and leaves the layer's pen as
+// the frames leave it, also when a pen is set in between (a later frame
+// must not paint with it, nor change it).
+TEST(Effects, ALateLookShowsWhatEveryFrameWouldHave) {
+    vmtest::TempGameDir eagerDir, lateDir;
+    for (auto* d : {&eagerDir, &lateDir}) d->writePicture("graphic/background/Back.dsg", kViewW, kViewH, kBack);
+    vm::HeadlessRun eager(eagerDir.path()), late(lateDir.path());
+    for (vm::HeadlessRun* r : {&eager, &late}) {
+        r->start();
+        r->game().tickMode = 0;
+        r->game().grpl2(kBackPath);
+        r->game().cpuClass = 2;  // the smallest steps: many frames
+    }
+    auto same = [&](const char* when) {
+        const vm::Game& a = eager.game();
+        const vm::Game& b = late.game();
+        EXPECT_EQ(a.efect.pixels(), b.efect.pixels()) << when;
+        EXPECT_EQ(a.Buffer1.pixels(), b.Buffer1.pixels()) << when;
+        EXPECT_EQ(a.Form1.pixels(), b.Form1.pixels()) << when;
+        EXPECT_EQ(a.efect.pen, b.efect.pen) << when;
+        EXPECT_EQ(a.efect.penMix, b.efect.penMix) << when;
+    };
+    for (int kind : {1, 2}) {
+        for (vm::HeadlessRun* r : {&eager, &late}) r->game().画面エフェクト初期(kind);
+        for (int frame = 0; frame < 80; ++frame) {
+            for (vm::HeadlessRun* r : {&eager, &late}) r->game().画面エフェクト処理2();
+            eager.game().Form1.pixel(0, 0);  // a look after every frame
+            if (frame % 7 == 3) same("a look now and then");
+            if (frame == 20) {
+                // Someone sets the layer's pen between two frames and draws with it.
+                for (vm::HeadlessRun* r : {&eager, &late}) {
+                    r->game().efect.pen = vm::Rgb{1, 2, 3};
+                    r->game().efect.penMix = vm::PenMix::CopyPen;
+                    r->game().efect.fillBox(700, 500, 720, 520);
+                }
+                same("drawn between frames");
+            }
+        }
+        same("after the effect");
+    }
+}
+
+}  // namespace

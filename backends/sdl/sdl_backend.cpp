@@ -189,8 +189,9 @@ int runSdlGame(const SdlOptions& opt) {
         if (game.surfaceChanges != presentedGen) pendingPresent = true;
         now = SDL_GetTicks64();
         if (pendingPresent && now >= lastPresent + framePeriod) {
-            presentedGen = game.surfaceChanges;
             window.present(game);
+            // After: making the frame may settle owed drawing, which counts as a change.
+            presentedGen = game.surfaceChanges;
             lastPresent = now;
             pendingPresent = false;
         }

@@ -428,6 +428,17 @@ bool saveRgbPng(const std::vector<uint8_t>& rgbIn, int w, int h, const std::stri
     return ok;
 }
 
+bool saveGreyPng(const std::vector<uint8_t>& greyIn, int w, int h, const std::string& path) {
+    std::vector<uint8_t> px = greyIn;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 8, w, SDL_PIXELFORMAT_INDEX8);
+    if (!s) return false;
+    SDL_Color grey[256];
+    for (int i = 0; i < 256; ++i) grey[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+    bool ok = SDL_SetPaletteColors(s->format->palette, grey, 0, 256) == 0 && IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
 static void refuseMissingGlyphs(const Canvas& c, const std::string& path) {
     if (!c.missingGlyphs.empty()) throw std::runtime_error(missingGlyphMessage(path, c.missingGlyphs));
 }

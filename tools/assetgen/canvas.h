@@ -127,6 +127,9 @@ public:
 bool savePng(const Canvas& c, const std::string& path);
 bool saveJpg(const Canvas& c, const std::string& path, int quality = 90);
 bool saveRgbPng(const std::vector<uint8_t>& rgb, int w, int h, const std::string& path);
+// One byte a pixel, saved as a picture of 256 greys (a third of the pixels
+// of the same picture in colour to decode).
+bool saveGreyPng(const std::vector<uint8_t>& grey, int w, int h, const std::string& path);
 
 // Text through FreeType.
 class Font {

@@ -123,12 +123,11 @@ void makeFont(const Paths& paths) {
         for (int y = 0; y < 32; ++y)
             for (int xx = 0; xx < 32; ++xx) m.v[size_t(cy + y) * m.w + cx + xx] = cell.v[size_t(y) * 32 + xx];
     }
-    std::vector<uint8_t> px(size_t(m.w) * m.h * 3);
-    for (size_t i = 0; i < m.v.size(); ++i) {
-        uint8_t v = uint8_t(std::clamp(m.v[i] * 255.f + 0.5f, 0.f, 255.f));
-        px[i * 3] = px[i * 3 + 1] = px[i * 3 + 2] = v;
-    }
-    if (!saveRgbPng(px, m.w, m.h, paths.game + "/font/font"))
+    // White glyphs on black: grey levels only, and the game decodes the
+    // picture at every start, so it is stored as greys.
+    std::vector<uint8_t> px(size_t(m.w) * m.h);
+    for (size_t i = 0; i < m.v.size(); ++i) px[i] = uint8_t(std::clamp(m.v[i] * 255.f + 0.5f, 0.f, 255.f));
+    if (!saveGreyPng(px, m.w, m.h, paths.game + "/font/font"))
         throw std::runtime_error("cannot write font/font");
 
     std::string out = std::to_string(rows) + "," + std::to_string(columns) + "\r\n";
