@@ -18,6 +18,6 @@ constexpr Box kNumberPlate{226, 14, 80, 30};
 constexpr Box kNumberText{229, 17, 74, 24};
 // The name band across the bottom and the box its words stay in.
 constexpr Box kNameBand{0, 432, 320, 48};
-constexpr Box kNameText{10, 436, 300, 40};
+constexpr Box kNameText{12, 436, 296, 34};
 
 }  // namespace ag::bonus
