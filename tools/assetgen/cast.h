@@ -51,7 +51,7 @@ inline Person obi() {
     p.eyeCol = rgb(196, 124, 40);
     p.skin = rgb(244, 212, 184);
     Outfit& o = p.outfit;
-    o.top = rgb(240, 232, 212), o.trim = rgb(240, 232, 212), o.neck = Neck::Crossed, o.sleeve = Sleeve::Long;
+    o.top = rgb(218, 200, 170), o.trim = rgb(250, 248, 242), o.neck = Neck::Crossed, o.sleeve = Sleeve::Long;
     o.jacket = true, o.jacketCol = rgb(52, 70, 126);
     o.sash = true, o.sashCol = rgb(200, 44, 52);
     o.lower = Lower::Trousers, o.lowerCol = rgb(70, 66, 76);

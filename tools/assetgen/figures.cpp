@@ -546,8 +546,8 @@ void PersonPainter::torso() {
             break;
         case Neck::Crossed:  // a kimono-like crossed collar
             ink.part(polyU({{-nw - 0.05f, sy + 0.12f}, {nw + 0.05f, sy + 0.12f}, {0.05f, sy - 0.42f}}), p.skin, 0.7f);
-            ink.part(polyU({{nw + 0.05f, sy + 0.12f}, {nw + 0.17f, sy + 0.1f}, {0.1f, sy - 0.55f}, {-0.02f, sy - 0.42f}}), o.trim, 0.8f);
-            ink.part(polyU({{-nw - 0.05f, sy + 0.12f}, {-nw - 0.17f, sy + 0.1f}, {0.02f, sy - 0.62f}, {0.12f, sy - 0.5f}}), o.trim, 0.8f);
+            ink.part(polyU({{nw + 0.03f, sy + 0.12f}, {nw + 0.24f, sy + 0.08f}, {0.14f, sy - 0.58f}, {-0.02f, sy - 0.42f}}), o.trim, 0.8f);
+            ink.part(polyU({{-nw - 0.03f, sy + 0.12f}, {-nw - 0.24f, sy + 0.08f}, {0.04f, sy - 0.68f}, {0.16f, sy - 0.52f}}), o.trim, 0.8f);
             break;
         case Neck::High:
             ink.part(polyU({{-nw - 0.03f, sy + 0.28f}, {nw + 0.03f, sy + 0.28f}, {nw + 0.06f, sy + 0.02f}, {-nw - 0.06f, sy + 0.02f}}), o.trim, 0.8f);
@@ -740,12 +740,18 @@ void PersonPainter::prop() {
             break;
         }
         case Prop::Sword: {
-            Pt tip = P(side * 0.1f, 0.3f + lay.drop * 0.5f), hilt = hnd + Pt{0, -0.15f * s};
+            // held upright before the body, point down; with both hands clasped
+            // the hilt is between them
+            Pt hilt = hnd + Pt{0, -0.15f * s};
+            if (p.armL == Arm::Clasp && p.armR == Arm::Clasp) hilt = {p.x, hnd.y - 0.2f * s};
+            Pt tip = {hilt.x, P(0, 0.35f + lay.drop).y};
             Pt dir = unit(tip - hilt);
-            ink.part(capsule({hilt + dir * (0.35f * s), tip}, {0.14f * s, 0.04f * s}), rgb(215, 222, 235));
-            Pt g = hilt + dir * (0.3f * s);
-            ink.part(capsule({g + Pt{-0.3f * s, 0}, g + Pt{0.3f * s, 0}}, {0.08f * s, 0.08f * s}), rgb(200, 160, 70));
-            ink.part(capsule({hilt - dir * (0.3f * s), g}, {0.08f * s, 0.08f * s}), rgb(90, 50, 40));
+            ink.part(capsule({hilt + dir * (0.3f * s), tip}, {0.16f * s, 0.05f * s}), rgb(215, 222, 235));
+            ink.stroke({hilt + dir * (0.4f * s), tip - dir * (0.3f * s)}, std::max(1.f, 0.02f * s), rgb(150, 160, 180), 0.8f);
+            Pt g = hilt + dir * (0.28f * s);
+            ink.part(capsule({g + Pt{-0.34f * s, 0}, g + Pt{0.34f * s, 0}}, {0.09f * s, 0.09f * s}), rgb(200, 160, 70));
+            ink.part(capsule({hilt - dir * (0.32f * s), g}, {0.09f * s, 0.09f * s}), rgb(90, 50, 40));
+            ink.part(ellipsePoly(hilt.x - dir.x * 0.36f * s, hilt.y - dir.y * 0.36f * s, 0.08f * s, 0.08f * s, 12), rgb(200, 160, 70), 0.7f);
             break;
         }
         case Prop::Staff: {
@@ -989,9 +995,13 @@ void PersonPainter::frontHair() {
     // strands and a band of sheen
     Mask hm = coverage(L.w, L.h, front);
     std::vector<Poly> strands;
-    for (float sx : {-0.3f, -0.12f, 0.08f, 0.26f})
-        for (auto& s2 : strokePolys(toH(bez({sx * 0.6f, -0.5f}, {sx * 0.9f, -0.3f}, {sx, -0.08f}, 6)), std::max(1.f, 0.012f * headS), false))
-            strands.push_back(s2);
+    const bool combedBack = h.fringe == Fringe::Back;
+    for (float sx : {-0.3f, -0.12f, 0.08f, 0.26f}) {
+        // strands fall towards the fringe, or run back from the hairline when combed back
+        Poly strand = combedBack ? bez({sx * 1.2f, -0.3f}, {sx * 1.1f, -0.48f}, {sx * 0.5f, -0.6f}, 6)
+                                 : bez({sx * 0.6f, -0.5f}, {sx * 0.9f, -0.3f}, {sx, -0.08f}, 6);
+        for (auto& s2 : strokePolys(toH(strand), std::max(1.f, 0.012f * headS), false)) strands.push_back(s2);
+    }
     L.paint(clipped(L.w, L.h, strands, hm), col * 0.55f, 0.7f);
     std::vector<Poly> sheen;
     Poly arc = toH(through({-0.36f, -0.3f}, {0, -0.44f}, {0.36f, -0.3f}, 12));

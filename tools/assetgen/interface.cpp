@@ -567,7 +567,7 @@ std::vector<Card> bonusCards() {
         p.outfit.armor = true, p.outfit.armorCol = rgb(176, 190, 214);
         p.outfit.cape = true, p.outfit.capeCol = rgb(170, 30, 44);
         p.outfit.lower = Lower::Skirt, p.outfit.lowerCol = rgb(60, 70, 120), p.outfit.boots = true, p.outfit.shoes = rgb(120, 130, 150);
-        p.armL = Arm::Hold, p.armR = Arm::Hold, p.prop = Prop::Sword;
+        p.armL = Arm::Clasp, p.armR = Arm::Clasp, p.prop = Prop::Sword;
         p.hat = Hat::Circlet, p.hatCol = rgb(220, 190, 90), p.hatCol2 = rgb(60, 140, 220);
         p.face.eyes = Eyes::Determined, p.face.brows = Brows::Determined, p.face.mouth = Mouth::Neutral;
         add(U"白銀の騎士", Backdrop::Stripes, rgb(70, 100, 170), rgb(16, 24, 60), rgb(200, 220, 255), p);
@@ -711,12 +711,13 @@ void makeBonus(const Paths& paths) {
         c.vignette(0.35f);
         if (k.goblin) {
             Goblin g = k.gob;
-            g.x = 150, g.height = g.boss ? 372 : 400, g.footY = g.boss ? 452 : 440;
+            g.x = g.pose == GoblinPose::Point ? 128 : 150, g.height = g.boss ? 372 : 400, g.footY = g.boss ? 452 : 440;
             g.lightX = (i % 2) ? -0.5f : 0.5f;
             drawGoblin(c, g);
         } else {
             Person p = k.person;
-            frameKneeUp(p, 160, p.hat == Hat::Witch ? 96 : 44, 470);
+            const bool armRaised = p.armL == Arm::Up || p.armR == Arm::Up;  // room above the head for the hand
+            frameKneeUp(p, 160, p.hat == Hat::Witch ? 96 : (armRaised ? 110 : 44), 470);
             p.lightX = (i % 2) ? -0.55f : 0.55f;
             p.ambient = 0.72f;
             drawPerson(c, p);

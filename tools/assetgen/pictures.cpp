@@ -413,7 +413,7 @@ Canvas captive1() {
     c.shape(strokePolys({{598, 378}, {700, 368}}, 6), rgb(110, 80, 50));  // a stick by the bars
     // she sits on the stones hugging her knees, listening to the voice from the wall
     Person girl = cast::wanderer();
-    girl.x = 262, girl.footY = 480, girl.height = 82 * 6.2f;
+    girl.x = 262, girl.footY = 474, girl.height = 94 * 6.2f;
     girl.legs = Legs::KneesUp, girl.armL = Arm::Hug, girl.armR = Arm::Hug, girl.ropeMarks = true;
     girl.face.eyes = Eyes::Wide, girl.face.brows = Brows::Worried, girl.face.mouth = Mouth::Gasp, girl.face.blush = 0.15f;
     girl.turn = -0.45f, girl.face.gazeX = -0.85f, girl.tilt = -0.06f;
@@ -432,7 +432,10 @@ Canvas captive1Costume() {
     Canvas c = frontOfCell({rgb(170, 164, 170), rgb(190, 170, 150), rgb(200, 190, 190), rgb(140, 200, 255), rgb(240, 250, 255), 0.f, false, 102});
     c.shape(rectPoly(0, kSill + 12, W, H - kSill - 12), rgb(255, 255, 255), 0.18f, Blend::Add);
     for (int i = 0; i < 26; ++i)
-        sparkle(c, 40 + std::fmod(i * 173.f, 660.f), 360 + std::fmod(i * 61.f, 170.f), 5 + (i % 4) * 3, rgb(255, 255, 225));
+        sparkle(c, 40 + std::fmod(i * 173.f, 660.f), 356 + std::fmod(i * 61.f, 170.f), 5 + (i % 4) * 3, rgb(255, 255, 225));
+    for (int i = 0; i < 14; ++i)  // the floor's shine just below the bars, where it shows above the message window
+        sparkle(c, 130 + i * 44.f + std::fmod(i * 17.f, 20.f), 358 + std::fmod(i * 13.f, 30.f), 9 + (i % 3) * 4, rgb(255, 255, 235));
+    c.shape(rectPoly(kBarsX0, kSill + 12, W - kBarsX0, 40), vgrad({{0.64f, rgb(255, 255, 255)}, {0.72f, rgb(0, 0, 0)}}), 0.35f, Blend::Add);
     // the jailer at the bars, mouth open at the sight
     Goblin g = cast::jailer();
     g.x = 640, g.footY = 336, g.height = 250, g.face = GoblinFace::Surprised, g.sweat = true, g.gazeX = -0.8f;
@@ -465,33 +468,39 @@ Canvas captive1Costume() {
 }
 
 Canvas goblinPrison() {
-    // from inside a cell: the jailer outside the barred door, at the foot of
-    // the stone stairs, already half turned to climb them as he talks
+    // from inside a cell: the jailer outside the barred door, on the first
+    // steps of the stone stairs up to the right, looking back as he talks
     Canvas c(W, H);
     stoneWall(c, 0, 0, W, 440, rgb(66, 80, 58), 303, 60);
     c.shape(rectPoly(0, 420, W, 124), [](float x, float y) {
         return mix(rgb(30, 38, 28), rgb(58, 68, 46), fbm(x / 40, y / 12, 8, 3)) * (0.6f + 0.6f * (y - 420) / 124);
     });
     // the stairs up to the right, into the dark
-    for (int i = 0; i < 10; ++i) {
-        float x = 362 + i * 40.f, y = 432 - i * 36.f;
-        c.shape(rectPoly(x, y - 36, W - x, 36), rgb(70, 80, 62) * (1.0f - i * 0.07f));
-        c.shape(rectPoly(x, y - 36, W - x, 6), rgb(110, 120, 96) * (1.0f - i * 0.07f));
+    constexpr float kStep0 = 200, kTread = 80, kRise = 36, kFloor = 430;
+    for (int i = 0; i < 8; ++i) {
+        float x = kStep0 + i * kTread, y = kFloor - (i + 1) * kRise;
+        float k = 1.0f - i * 0.06f;
+        c.shape(rectPoly(x, y, W - x, kFloor - y), [=](float px, float py) {  // the step's stone
+            return rgb(74, 84, 62) * (k * (0.8f + 0.35f * fbm(px / 16, py / 10, 70 + i, 2)));
+        });
+        c.shape(rectPoly(x, y, W - x, 9), rgb(160, 166, 128) * k);   // its worn top
+        c.shape(rectPoly(x, y + 9, W - x, 3), rgb(36, 40, 30) * k);  // the shadow under the nosing
+        c.shape(rectPoly(x, y, 3, kRise), rgb(190, 196, 150) * k);   // the lit edge
     }
-    torch(c, 160, 170, 1.1f);
-    torch(c, 640, 110, 0.9f);
-    c.apply([](int x, int y, Col& col) {  // the stair well darkens as it climbs
-        if (x > 362 && y < 432 - (x - 362) * 0.9f + 36) col = col * (0.55f + 0.45f * clamp01((y - 40) / 360.f));
-    });
+    c.glow(560, 250, 260, 200, rgb(255, 170, 90), 0.18f);
+    torch(c, 176, 170, 1.1f);
+    torch(c, 624, 96, 0.9f);
+    // the jailer climbing: one foot on the first step, one on the second,
+    // turning his head back to the cell as he talks
     Goblin g = cast::jailer();
-    g.x = 320, g.footY = 432, g.height = 340, g.pose = GoblinPose::StepUp, g.face = GoblinFace::Sneer;
+    g.height = 340, g.x = 290, g.footY = kFloor - kRise, g.pose = GoblinPose::StepUp, g.face = GoblinFace::Sneer;
     g.gazeX = -0.35f, g.turn = -0.25f, g.lightX = -0.5f, g.ambient = 0.58f, g.rim = rgb(255, 170, 90), g.rimStrength = 0.6f;
     drawGoblin(c, g);
     // the cell's barred door in front, its lock to the right
-    ironBars(c, 40, 716, 0, 544, 112, 18, rgb(26, 28, 26), rgb(130, 140, 110));
-    c.shape(roundRectPoly(600, 250, 50, 70, 6), rgb(40, 40, 38));
-    c.shape(roundRectPoly(606, 256, 38, 58, 4), rgb(70, 66, 60));
-    c.shape(ellipsePoly(625, 280, 6, 9), rgb(8, 8, 8));
+    ironBars(c, 8, 716, 0, 544, 112, 18, rgb(26, 28, 26), rgb(130, 140, 110));
+    c.shape(roundRectPoly(590, 250, 50, 70, 6), rgb(40, 40, 38));
+    c.shape(roundRectPoly(596, 256, 38, 58, 4), rgb(70, 66, 60));
+    c.shape(ellipsePoly(615, 280, 6, 9), rgb(8, 8, 8));
     c.apply([](int, int, Col& col) { col = Col{col.r * 0.96f, col.g * 1.04f, col.b * 0.86f}; });
     c.vignette(0.7f);
     c.grain(0.03f, 7);
@@ -523,14 +532,15 @@ Canvas captive2() {
     c.shape(roundRectPoly(98, 260, 14, 26, 3), rgb(100, 90, 70));
     // her bed of straw
     strawPile(c, 170, 418, 220, 56, 9, rgb(176, 144, 84));
-    // the dividing wall, cut through
-    c.shape(rectPoly(wall0, 0, wall1 - wall0, 470), [](float x, float y) {
+    // the dividing wall, cut through from the ceiling to the front edge of the floor
+    Poly cut = {{wall0, 0}, {wall1, 0}, {wall1 + 14, float(H)}, {wall0 - 14, float(H)}};
+    c.shape(cut, [](float x, float y) {
         float n = fbm(x / 14, y / 14, 44, 3);
-        return mix(rgb(74, 62, 56), rgb(120, 104, 92), n);
+        return mix(rgb(74, 62, 56), rgb(122, 106, 94), n);
     });
-    for (float y = 30; y < 470; y += 44) c.shape(rectPoly(wall0, y, wall1 - wall0, 2), rgb(50, 42, 38));
-    c.shape(rectPoly(wall0, 0, 4, 470), rgb(150, 130, 110));
-    c.shape(rectPoly(wall1 - 4, 0, 4, 470), rgb(40, 34, 32));
+    for (float y = 30; y < H; y += 44) c.shape(rectPoly(wall0 - 14 * y / H, y, wall1 - wall0 + 28 * y / H, 2), rgb(50, 42, 38));
+    c.shape(strokePolys({{wall0, 0}, {wall0 - 14, float(H)}}, 4), rgb(152, 132, 112));
+    c.shape(strokePolys({{wall1, 0}, {wall1 + 14, float(H)}}, 4), rgb(40, 34, 32));
     // his cell: no window, only a little light under his door
     c.glow(690, 430, 140, 60, rgb(255, 150, 70), 0.2f);
     Person man = cast::prisoner();
@@ -540,6 +550,7 @@ Canvas captive2() {
     man.lightX = -0.6f, man.ambient = 0.52f, man.light = 0.8f, man.tint = {1.0f, 0.88f, 0.8f}, man.rim = rgb(255, 160, 90);
     man.rimStrength = 0.4f;
     drawPerson(c, man);
+    ironBars(c, 712, 736, 0, 470, 30, 12, rgb(36, 30, 28), rgb(150, 110, 80));  // the front of his cell
     // 尾曲 stands by the wall, a hand on it, and answers him
     Person obi = cast::obi();
     obi.armL = Arm::Chest, obi.armR = Arm::OnWall;
