@@ -193,10 +193,8 @@ Body bodyOf(Build b) {
     return bodyOf(Build::Girl);
 }
 
-// How far the upper body comes down when the person kneels or sits.
+// How far the upper body comes down when the person sits.
 float dropOf(const Person& p, const Body& b) {
-    if (p.legs == Legs::Kneel) return b.kneeY - 0.12f;
-    if (p.legs == Legs::SitSide) return b.crotchY - 0.3f;
     if (p.legs == Legs::KneesUp) return b.crotchY - 0.35f;
     return 0;
 }
@@ -227,7 +225,6 @@ void armTargets(Arm a, Pt& e, Pt& w) {
         case Arm::Chest: e = {0.2f, -0.96f}, w = {-0.4f, -0.62f}; break;
         case Arm::Clasp: e = {0.16f, -0.98f}, w = {-0.42f, -0.95f}; break;
         case Arm::Up: e = {0.35f, 0.86f}, w = {0.5f, 1.78f}; break;
-        case Arm::Out: e = {0.86f, -0.3f}, w = {1.72f, -0.38f}; break;
         case Arm::Reach: e = {0.66f, -0.62f}, w = {1.28f, -0.98f}; break;
         case Arm::Wave: e = {0.72f, -0.4f}, w = {0.9f, 0.48f}; break;
         case Arm::Fist: e = {0.34f, -0.92f}, w = {-0.06f, -0.42f}; break;
@@ -236,8 +233,6 @@ void armTargets(Arm a, Pt& e, Pt& w) {
         case Arm::OnWall: e = {0.72f, -0.15f}, w = {1.1f, 0.45f}; break;
         case Arm::Knee:
         case Arm::Hug: e = {0.34f, -0.8f}, w = {0.62f, -1.42f}; break;
-        case Arm::Point: e = {0.8f, -0.12f}, w = {1.62f, 0.12f}; break;
-        case Arm::Behind: e = {0.16f, -0.9f}, w = {0.05f, -1.3f}; break;
     }
 }
 
@@ -282,7 +277,7 @@ struct PersonPainter {
     Pt kneeUp(int side) const { return P(side * 0.36f, b.kneeY + 0.05f); }
     bool skirted() const {
         auto l = p.outfit.lower;
-        return l == Lower::Skirt || l == Lower::LongSkirt || l == Lower::Mini || l == Lower::Hakama;
+        return l == Lower::Skirt || l == Lower::LongSkirt || l == Lower::Hakama;
     }
 
     void draw();
@@ -349,61 +344,38 @@ void PersonPainter::legs() {
     const bool trousers = o.lower == Lower::Trousers;
     if (trousers) legCol = o.lowerCol;
     const float hx = b.hipW * 0.45f, hy = b.crotchY + 0.2f;
-    auto foot = [&](Pt ankle, int side, float lift) {
-        Pt toe = ankle + Pt{side * b.footL * 0.25f * s, (0.1f - lift) * s};
+    auto foot = [&](Pt ankle, int side) {
+        Pt toe = ankle + Pt{side * b.footL * 0.25f * s, 0.1f * s};
         Col shoe = o.barefoot ? p.skin : o.shoes;
         ink.part(ellipsePoly(toe.x, toe.y, b.footL * 0.55f * s, 0.12f * s, 24), shoe);
         if (o.boots) ink.part(capsule({ankle + Pt{0, -0.7f * s}, ankle}, {b.calfW * 1.15f * s, b.ankleW * 1.5f * s}), o.shoes);
     };
-    if (p.legs == Legs::Kneel) {
-        // knees on the floor towards the viewer, shins folded under
-        for (int side : {-1, 1}) {
-            Pt hip = U(side * hx, hy), knee = P(side * (hx + 0.12f), 0.32f);
-            if (!skirted()) ink.part(capsule({hip, knee}, {b.thighW * s, b.kneeW * 1.3f * s}), legCol);
-            if (!skirted() || o.lower == Lower::Mini) ink.part(ellipsePoly(knee.x, knee.y + 0.05f * s, b.kneeW * 0.8f * s, 0.2f * s, 24), legCol);
-        }
-        return;
-    }
     if (p.legs == Legs::KneesUp) {
         // shins upright in front of the body, knees at the top, the thighs
         // hidden behind them
         for (int side : {-1, 1}) {
             Pt knee = kneeUp(side), ankle = P(side * 0.4f, 0.22f);
-            if (!skirted() || o.lower == Lower::Mini) {
+            if (!skirted()) {
                 ink.part(capsule({knee, ankle}, {b.kneeW * 1.25f * s, b.ankleW * s}), legCol);
                 ink.part(ellipsePoly(knee.x, knee.y, b.kneeW * 0.75f * s, b.kneeW * 0.7f * s, 24), legCol);
             }
-            foot(ankle, side, 0);
+            foot(ankle, side);
         }
         return;
     }
-    if (p.legs == Legs::SitSide) {
-        // one knee drawn up, the other leg lying along the floor
-        Pt hipL = U(-hx, hy), kneeL = P(-0.55f, 1.35f), ankleL = P(-0.72f, 0.22f);
-        Pt hipR = U(hx, hy), kneeR = P(0.95f, 0.38f), ankleR = P(1.7f, 0.2f);
-        ink.part(capsule({hipR, kneeR, ankleR}, {b.thighW * s, b.kneeW * s, b.ankleW * s}), legCol);
-        ink.part(ellipsePoly(ankleR.x + 0.12f * s, ankleR.y, 0.14f * s, b.footL * 0.45f * s, 20), o.barefoot ? p.skin : o.shoes);
-        ink.part(capsule({hipL, kneeL, ankleL}, {b.thighW * s, b.kneeW * s, b.ankleW * s}), legCol);
-        foot(ankleL, -1, 0);
-        return;
-    }
     for (int side : {-1, 1}) {
-        float kx = 0.22f, ax = 0.2f, ky = b.kneeY, ay = b.ankleY;
-        float lift = 0;
+        float kx = 0.22f, ax = 0.2f;
         if (p.legs == Legs::Apart) kx = 0.38f, ax = 0.56f;
-        if (p.legs == Legs::Walk && side > 0) kx = 0.3f, ax = 0.3f, ky += 0.1f, ay += 0.3f, lift = 0.3f;
-        if (p.legs == Legs::StepUp && side > 0) kx = 0.36f, ax = 0.34f, ky += 0.55f, ay += 0.6f, lift = 0.6f;
-        Pt hip = U(side * hx, hy), knee = P(side * kx, ky), ankle = P(side * ax, ay);
+        Pt hip = U(side * hx, hy), knee = P(side * kx, b.kneeY), ankle = P(side * ax, b.ankleY);
         ink.part(capsule({hip, knee, ankle}, {b.thighW * s, b.kneeW * s, b.ankleW * s}), legCol);
         if (trousers) ink.flat(capsule({knee + Pt{0, -0.1f * s}, knee + Pt{0, 0.1f * s}}, {b.kneeW * 0.4f * s, 1}), legCol * 0.8f, 0.5f);
-        foot(ankle, side, lift);
+        foot(ankle, side);
     }
 }
 
 void PersonPainter::lowerGarment() {
     const Outfit& o = p.outfit;
     const float wy = b.waistY, ww = b.waistW + 0.02f;
-    const bool kneel = p.legs == Legs::Kneel, sit = p.legs == Legs::SitSide;
     auto hemLine = [&](float y, float half, int tips, bool torn) {
         // a hem from right to left, gently curved, ragged when torn
         Poly h;
@@ -432,9 +404,8 @@ void PersonPainter::lowerGarment() {
     switch (o.lower) {
         case Lower::Skirt:
         case Lower::LongSkirt:
-        case Lower::Mini:
         case Lower::Hakama: {
-            float hemY = o.lower == Lower::Skirt ? b.kneeY - 0.05f : (o.lower == Lower::Mini ? b.crotchY - 0.45f : b.ankleY + 0.3f);
+            float hemY = o.lower == Lower::Skirt ? b.kneeY - 0.05f : b.ankleY + 0.3f;
             float half = (b.hipW + (o.lower == Lower::LongSkirt || o.lower == Lower::Hakama ? 0.55f : 0.38f)) * o.flare;
             if (p.legs == Legs::KneesUp) {
                 // the skirt drapes over the knees down to the floor
@@ -450,29 +421,20 @@ void PersonPainter::lowerGarment() {
                 ink.stroke({P(0, b.kneeY), P(0, 0.15f)}, std::max(1.f, ink.lineW * 0.7f), o.lowerCol * 0.55f, 0.7f);
                 break;
             }
-            if (kneel) hemY = 0.06f, half = b.hipW + 0.95f * o.flare;
-            else if (sit) hemY = 0.08f, half = b.hipW + 0.8f;
-            else hemY = std::max(hemY, 0.05f);
             skirt(hemY, half, o.lowerCol);
-            if (o.lower == Lower::Hakama && !kneel) {
+            if (o.lower == Lower::Hakama) {
                 ink.stroke({U(0, b.crotchY - 0.2f), P(0, hemY + 0.05f)}, ink.lineW * 1.2f, o.lowerCol * 0.45f);
             }
             break;
         }
         case Lower::Trousers:
         case Lower::Tights:
-            if (!kneel && !sit) {
-                Poly q = polyU({{-ww, wy}, {ww, wy}, {b.hipW + 0.03f, b.hipY}, {b.hipW * 0.5f, b.crotchY - 0.3f}, {0, b.crotchY - 0.05f},
-                                {-b.hipW * 0.5f, b.crotchY - 0.3f}, {-b.hipW - 0.03f, b.hipY}});
-                ink.part(q, o.lower == Lower::Trousers ? o.lowerCol : o.stockingCol);
-            } else {
-                ink.part(polyU({{-ww, wy}, {ww, wy}, {b.hipW + 0.05f, b.hipY}, {b.hipW + 0.05f, b.crotchY}, {-b.hipW - 0.05f, b.crotchY},
-                                {-b.hipW - 0.05f, b.hipY}}), o.lowerCol);
-            }
+            ink.part(polyU({{-ww, wy}, {ww, wy}, {b.hipW + 0.03f, b.hipY}, {b.hipW * 0.5f, b.crotchY - 0.3f}, {0, b.crotchY - 0.05f},
+                            {-b.hipW * 0.5f, b.crotchY - 0.3f}, {-b.hipW - 0.03f, b.hipY}}),
+                     o.lower == Lower::Trousers ? o.lowerCol : o.stockingCol);
             break;
         case Lower::Shorts: {
-            float hem = b.crotchY - 0.55f;
-            if (kneel || sit) hem = b.crotchY - 0.1f;
+            const float hem = b.crotchY - 0.55f;
             Poly q = polyU({{-ww, wy}, {ww, wy}, {b.hipW + 0.05f, b.hipY}, {b.hipW + 0.1f, hem}, {0.04f, hem + 0.05f}, {0, b.crotchY - 0.1f},
                             {-0.04f, hem + 0.05f}, {-b.hipW - 0.1f, hem}, {-b.hipW - 0.05f, b.hipY}});
             ink.part(q, o.lowerCol);
@@ -586,8 +548,7 @@ void PersonPainter::overGarments() {
                         {0.1f, b.hipY + 0.1f}, {0.08f, sy - 0.5f}}), o.vestCol);
     }
     if (o.apron) {
-        const bool kneel = p.legs == Legs::Kneel;
-        float hem = kneel ? 0.2f : std::max(b.kneeY + 0.1f, 0.1f);
+        float hem = b.kneeY + 0.1f;
         Poly skirtPart = {U(-b.waistW * 0.95f, wy), U(b.waistW * 0.95f, wy), P(b.hipW + 0.2f, hem), P(-b.hipW - 0.2f, hem)};
         ink.part(skirtPart, o.apronCol);
         ink.part(polyU({{-b.bustW * 0.55f, b.chestY - 0.05f}, {b.bustW * 0.55f, b.chestY - 0.05f}, {b.waistW * 0.9f, wy}, {-b.waistW * 0.9f, wy}}), o.apronCol);
@@ -612,7 +573,6 @@ void PersonPainter::overGarments() {
     if (o.jacket || o.robe) {
         const Col col = o.robe ? o.robeCol : o.jacketCol;
         float hem = o.robe ? b.ankleY + 0.3f + lay.drop : b.hipY - 0.15f;
-        if (p.legs == Legs::Kneel && o.robe) hem = 0.1f + lay.drop;
         float open = o.robe ? 0.26f : 0.2f;
         for (int side : {-1, 1}) {
             float sd = float(side);
@@ -681,11 +641,11 @@ void PersonPainter::arm(int side, Arm a) {
     if (longSleeve) fore = sleeve;
     // shoulder cap, upper arm, forearm
     ink.part(capsule({S, E}, {b.armW * 1.15f * s, b.armW * 0.95f * s}), o.sleeve == Sleeve::None && !o.robe && !o.jacket ? p.skin : (o.sleeve == Sleeve::Rolled ? sleeve : sleeve));
-    if (a != Arm::Behind) ink.part(capsule({E, W}, {b.foreW * 1.15f * s, b.foreW * 0.85f * s}), fore);
+    ink.part(capsule({E, W}, {b.foreW * 1.15f * s, b.foreW * 0.85f * s}), fore);
     if (o.sleeve == Sleeve::Short || o.sleeve == Sleeve::Puff) {
         // the bare arm below a short sleeve
         ink.part(capsule({lerp(S, E, 0.5f), E}, {b.armW * 0.9f * s, b.armW * 0.85f * s}), p.skin);
-        if (a != Arm::Behind) ink.part(capsule({E, W}, {b.foreW * 1.1f * s, b.foreW * 0.85f * s}), p.skin);
+        ink.part(capsule({E, W}, {b.foreW * 1.1f * s, b.foreW * 0.85f * s}), p.skin);
         float r = o.sleeve == Sleeve::Puff ? 0.21f : 0.17f;
         Pt m = lerp(S, E, o.sleeve == Sleeve::Puff ? 0.2f : 0.28f);
         Pt d = unit(E - S);
@@ -694,14 +654,13 @@ void PersonPainter::arm(int side, Arm a) {
     }
     if (o.sleeve == Sleeve::Rolled) {
         ink.part(capsule({lerp(S, E, 0.9f), lerp(E, W, 0.25f)}, {b.armW * 1.2f * s, b.armW * 1.15f * s}), sleeve * 1.05f);
-        if (a != Arm::Behind) ink.part(capsule({lerp(E, W, 0.25f), W}, {b.foreW * 1.05f * s, b.foreW * 0.85f * s}), p.skin);
+        ink.part(capsule({lerp(E, W, 0.25f), W}, {b.foreW * 1.05f * s, b.foreW * 0.85f * s}), p.skin);
     }
     if (o.armor) {
         Pt m = lerp(S, E, 0.15f);
         ink.part(ellipsePoly(m.x, m.y, 0.3f * s, 0.24f * s, 24), o.armorCol);
         ink.part(capsule({lerp(E, W, 0.3f), W}, {b.foreW * 1.4f * s, b.foreW * 1.2f * s}), o.armorCol * 0.9f);
     }
-    if (a == Arm::Behind) return;
     if (longSleeve) ink.part(capsule({lerp(E, W, 0.9f), W}, {b.foreW * 1.35f * s, b.foreW * 1.3f * s}), o.robe ? o.robeTrim : sleeve * 1.1f, 0.7f);
     if (p.ropeMarks) ink.stroke({lerp(E, W, 0.93f) + Pt{-b.foreW * 0.45f * s, 0}, lerp(E, W, 0.93f) + Pt{b.foreW * 0.45f * s, 0.02f * s}},
                                 std::max(1.f, 0.03f * s), rgb(190, 70, 70), 0.8f);
@@ -820,16 +779,6 @@ void PersonPainter::prop() {
             ink.part(ellipsePoly(q.x, q.y, 0.11f * s, 0.11f * s, 16), rgb(220, 180, 80), 0.6f);
             break;
         }
-        case Prop::Fan: {
-            Pt q = hnd + Pt{0, -0.3f * s};
-            Poly fan = {q};
-            for (int i = 0; i <= 10; ++i) {
-                float a = -kPi * 0.85f + i * kPi * 0.7f / 10;
-                fan.push_back({q.x + std::cos(a) * 0.75f * s, q.y + std::sin(a) * 0.75f * s});
-            }
-            ink.part(fan, p.propCol);
-            break;
-        }
         case Prop::None: break;
     }
 }
@@ -842,16 +791,14 @@ void PersonPainter::backHair() {
     std::vector<Poly> back;
     const float L = h.length;
     switch (h.style) {
-        case HairStyle::Long:
-        case HairStyle::Wavy: {
+        case HairStyle::Long: {
             Poly q;
             append(q, through({-0.5f, -0.05f}, {0, -0.64f}, {0.5f, -0.05f}, 16));
             const float bottom = 0.9f + 1.4f * L;
-            const bool wavy = h.style == HairStyle::Wavy;
             for (int i = 0; i <= 10; ++i) {
                 float t = i / 10.f;
                 float y = -0.05f + (bottom - 0.05f) * t;
-                q.push_back({0.52f + 0.2f * t + (wavy ? 0.06f * std::sin(t * 9) : 0), y});
+                q.push_back({0.52f + 0.2f * t, y});
             }
             for (int i = 0; i <= 8; ++i) {
                 float t = i / 8.f;
@@ -860,7 +807,7 @@ void PersonPainter::backHair() {
             for (int i = 10; i >= 0; --i) {
                 float t = i / 10.f;
                 float y = -0.05f + (bottom - 0.05f) * t;
-                q.push_back({-0.52f - 0.2f * t - (wavy ? 0.06f * std::sin(t * 9 + 1) : 0), y});
+                q.push_back({-0.52f - 0.2f * t, y});
             }
             back.push_back(toH(q));
             break;
@@ -963,11 +910,11 @@ void PersonPainter::frontHair() {
     }
     front.push_back(toH(q));
     // locks framing the face
-    const bool longish = h.style == HairStyle::Long || h.style == HairStyle::Wavy || h.style == HairStyle::Bob ||
+    const bool longish = h.style == HairStyle::Long || h.style == HairStyle::Bob ||
                          h.style == HairStyle::Ponytail || h.style == HairStyle::TwinTails || h.style == HairStyle::Braid ||
                          h.style == HairStyle::Bun;
     if (longish && p.build != Build::Man && p.build != Build::Elder && p.build != Build::Boy) {
-        float tip = h.style == HairStyle::Long || h.style == HairStyle::Wavy ? 0.95f : 0.52f;
+        float tip = h.style == HairStyle::Long ? 0.95f : 0.52f;
         for (int side : {-1, 1}) {
             float sd = float(side);
             Poly lock = {{sd * 0.49f, -0.12f}, {sd * 0.53f, 0.2f}, {sd * 0.52f, tip - 0.2f}, {sd * 0.5f, tip}, {sd * 0.4f, tip - 0.25f},
@@ -1235,7 +1182,7 @@ void PersonPainter::head() {
     const bool fem = b.female;
     const float fx = p.turn * 0.05f;
     // ears (hidden by long hair)
-    const bool earsShow = !(p.hair.style == HairStyle::Long || p.hair.style == HairStyle::Wavy || p.hair.style == HairStyle::Bob ||
+    const bool earsShow = !(p.hair.style == HairStyle::Long || p.hair.style == HairStyle::Bob ||
                             p.hair.style == HairStyle::Curly) || !fem;
     if (earsShow)
         for (int side : {-1, 1}) ink.part(ellH(side * 0.43f + fx * 0.5f, 0.13f, 0.065f, 0.11f, 20), p.skin, 0.8f);
@@ -1476,7 +1423,6 @@ void drawGoblin(Canvas& c, const Goblin& g) {
     switch (g.face) {
         case GoblinFace::Grin: browIn = -0.06f, browOut = 0.06f; break;
         case GoblinFace::Sneer: browIn = -0.1f, browOut = 0.04f; break;
-        case GoblinFace::Shout: browIn = -0.14f, browOut = 0.08f; break;
         case GoblinFace::Surprised: browIn = 0.12f, browOut = 0.1f; break;
         case GoblinFace::Puffing: browIn = 0.08f, browOut = -0.04f; break;
     }
@@ -1506,13 +1452,6 @@ void drawGoblin(Canvas& c, const Goblin& g) {
             ink.part(m, inside, 0.8f);
             ink.part(poly({{hx - 0.3f, 4.04f}, {hx - 0.2f, 4.04f}, {hx - 0.25f, 3.94f}}), tooth, 0.4f);
             ink.part(poly({{hx + 0.18f, 4.06f}, {hx + 0.3f, 4.07f}, {hx + 0.24f, 3.95f}}), tooth, 0.4f);
-            break;
-        }
-        case GoblinFace::Shout: {
-            Poly m = ell(hx, 3.98f, 0.3f, 0.2f, 24);
-            ink.part(m, inside, 0.8f);
-            ink.part(poly({{hx - 0.22f, 4.12f}, {hx - 0.1f, 4.12f}, {hx - 0.16f, 3.98f}}), tooth, 0.4f);
-            ink.part(poly({{hx + 0.1f, 4.12f}, {hx + 0.22f, 4.12f}, {hx + 0.16f, 3.98f}}), tooth, 0.4f);
             break;
         }
         case GoblinFace::Surprised: ink.part(ell(hx, 3.98f, 0.12f, 0.14f, 20), inside, 0.8f); break;

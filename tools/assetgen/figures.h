@@ -12,10 +12,10 @@ namespace ag {
 // ---- people ----
 
 enum class Build { Girl, Woman, Man, Boy, Elder };
-enum class Legs { Stand, Apart, Walk, StepUp, Kneel, SitSide, KneesUp };
+enum class Legs { Stand, Apart, KneesUp };  // KneesUp: sitting on the floor, knees drawn up
 // One arm's pose; "out" is towards the figure's own side of the picture.
 // Knee and Hug go with Legs::KneesUp: a forearm resting on a knee, arms round the knees.
-enum class Arm { Down, Hip, Chest, Clasp, Up, Out, Reach, Wave, Fist, Cross, Hold, OnWall, Knee, Hug, Point, Behind };
+enum class Arm { Down, Hip, Chest, Clasp, Up, Reach, Wave, Fist, Cross, Hold, OnWall, Knee, Hug };
 
 enum class Eyes { Open, Wide, Soft, Half, Determined, Sad, Angry, Closed, Happy, Wink };
 enum class Brows { Neutral, Worried, Angry, Raised, Determined };
@@ -33,7 +33,7 @@ struct Face {
     bool lashes = true;  // drawn lashes and a lid crease (girls and women)
 };
 
-enum class HairStyle { Long, Wavy, Bob, Ponytail, TwinTails, Braid, Bun, Short, Spiky, Messy, Slick, Curly };
+enum class HairStyle { Long, Bob, Ponytail, TwinTails, Braid, Bun, Short, Spiky, Messy, Slick, Curly };
 enum class Fringe { Straight, Swept, Parted, Spiky, Messy, Back, Side };
 
 struct Hair {
@@ -47,7 +47,7 @@ struct Hair {
 
 enum class Neck { Round, V, Square, Collar, Sailor, Crossed, High };
 enum class Sleeve { None, Short, Long, Puff, Rolled };
-enum class Lower { Skirt, LongSkirt, Mini, Trousers, Shorts, Hakama, Tights };
+enum class Lower { Skirt, LongSkirt, Trousers, Shorts, Hakama, Tights };
 
 struct Outfit {
     Col top = rgb(80, 90, 120), trim = rgb(235, 232, 222);
@@ -95,7 +95,7 @@ struct Outfit {
 };
 
 enum class Hat { None, Maid, Headband, Witch, Cap, Bandana, Circlet, CatEars, Veil, Flower };
-enum class Prop { None, Mop, Sword, Staff, Books, Lute, Hammer, Bell, Rope, Key, Fan };
+enum class Prop { None, Mop, Sword, Staff, Books, Lute, Hammer, Bell, Rope, Key };
 
 struct Person {
     float x = 0, footY = 0, height = 400;  // feet centre and standing height in pixels
@@ -139,7 +139,7 @@ void frameKneeUp(Person& p, float x, float crownY, float kneeY);
 
 // ---- goblins ----
 
-enum class GoblinFace { Grin, Sneer, Shout, Surprised, Puffing };
+enum class GoblinFace { Grin, Sneer, Surprised, Puffing };
 enum class GoblinPose { Stand, ArmsUp, StepUp, Point };
 
 struct Goblin {
