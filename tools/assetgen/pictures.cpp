@@ -522,14 +522,15 @@ Canvas captive2() {
     skyWindow(c, 160, 40, 150, 104, rgb(255, 120, 70), rgb(255, 200, 120), rgb(40, 30, 40), rgb(120, 92, 72), 17);
     lightBeam(c, {{170, 140}, {298, 140}, {440, 470}, {250, 470}}, rgb(255, 150, 70), 0.35f, 22);
     c.shape(ellipsePoly(350, 470, 110, 22), rgb(255, 160, 80), 0.3f, Blend::Add);
-    // the heavy iron door of her cell
-    c.shape(rectPoly(10, 120, 110, 290), rgb(44, 40, 40));
-    c.shape(rectPoly(18, 128, 94, 274), [](float, float y) { return mix(rgb(78, 72, 70), rgb(54, 50, 50), (y - 128) / 274); });
-    for (float ry : {150.f, 270.f, 380.f})
-        for (float rx : {28.f, 65.f, 102.f}) c.shape(ellipsePoly(rx, ry, 3, 3), rgb(120, 110, 100));
-    c.shape(rectPoly(40, 170, 50, 36), rgb(14, 12, 12));
-    ironBars(c, 50, 80, 168, 208, 15, 4, rgb(40, 38, 38), rgb(110, 100, 100));
-    c.shape(roundRectPoly(98, 260, 14, 26, 3), rgb(100, 90, 70));
+    // the door of her cell: an iron gate of bars (the one the jailer locks
+    // from the corridor), the dark corridor beyond it
+    c.shape(rectPoly(10, 110, 120, 296), rgb(40, 36, 36));
+    c.shape(rectPoly(18, 118, 104, 280), [](float x, float y) {
+        return mix(rgb(30, 24, 22), rgb(12, 10, 10), clamp01((y - 118) / 280)) + rgb(40, 20, 8) * clamp01(1 - x / 160);
+    });
+    ironBars(c, 30, 110, 112, 404, 20, 9, rgb(44, 40, 40), rgb(170, 130, 100));
+    c.shape(roundRectPoly(96, 236, 24, 34, 3), rgb(70, 62, 56));
+    c.shape(ellipsePoly(108, 250, 3, 5), rgb(8, 8, 8));
     // her bed of straw
     strawPile(c, 170, 418, 220, 56, 9, rgb(176, 144, 84));
     // the dividing wall, cut through from the ceiling to the front edge of the floor
