@@ -7,7 +7,7 @@ namespace ag {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = 3.14159f;
 
 struct Rand {
     uint32_t s;
