@@ -1520,9 +1520,11 @@ void stoneWall(Canvas& c, float x, float y, float w, float h, const Col& base, u
 
 void ironBars(Canvas& c, float x0, float x1, float y0, float y1, float spacing, float thick, const Col& col,
               const Col& hl) {
+    std::vector<Poly> shadows;  // one blur for the shadows of all the bars
+    for (float x = x0; x <= x1 + 0.1f; x += spacing) shadows.push_back(rectPoly(x + 4, y0, thick, y1 - y0));
+    c.soft(shadows, 6, Col{0, 0, 0}, 0.5f);
     for (float x = x0; x <= x1 + 0.1f; x += spacing) {
         float bx = x;
-        c.soft({rectPoly(bx + 4, y0, thick, y1 - y0)}, 6, Col{0, 0, 0}, 0.5f);
         c.shape(rectPoly(bx - thick / 2, y0, thick, y1 - y0), [=](float px, float) {
             float t = (px - (bx - thick / 2)) / thick;
             float k = 0.35f + 0.9f * std::exp(-std::pow((t - 0.3f) * 4, 2.f));
