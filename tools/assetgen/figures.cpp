@@ -244,11 +244,10 @@ struct PersonPainter {
     Body b;
     float s;
     Ink ink;
-    float headS;  // pixels per head height on the head (= s)
 
     PersonPainter(const Person& person, Canvas& canvas)
         : p(person), c(canvas), L(canvas.w, canvas.h), lay(layoutOf(person)), b(lay.b), s(lay.s),
-          ink{L, person.lightX, person.ambient, std::max(1.f, lay.s * 0.026f) * person.line}, headS(lay.s) {}
+          ink{L, person.lightX, person.ambient, std::max(1.f, lay.s * 0.026f) * person.line} {}
 
     // Body space: x right, y up from the feet, in head heights.
     Pt P(float dx, float dy) const { return {p.x + dx * s, p.footY - dy * s}; }
@@ -262,7 +261,7 @@ struct PersonPainter {
     // Head space: x right, y down, 1 = the head's height, origin at the face centre.
     Pt H(float hx, float hy) const {
         const float cs = std::cos(p.tilt), sn = std::sin(p.tilt);
-        const float x = hx * headS, y = hy * headS;
+        const float x = hx * s, y = hy * s;
         return {lay.head.x + x * cs - y * sn, lay.head.y + x * sn + y * cs};
     }
     Pt H(Pt q) const { return H(q.x, q.y); }
@@ -592,11 +591,6 @@ void PersonPainter::overGarments() {
     if (o.shawl) {
         Poly q = polyU({{-sw - 0.05f, sy - 0.1f}, {-b.neckW - 0.05f, sy + 0.15f}, {b.neckW + 0.05f, sy + 0.15f}, {sw + 0.05f, sy - 0.1f},
                         {sw * 0.6f, b.chestY - 0.35f}, {0.05f, b.chestY - 0.75f}, {-sw * 0.6f, b.chestY - 0.35f}});
-        if (o.torn) {
-            Poly t;
-            for (size_t i = 0; i < q.size(); ++i) t.push_back(q[i]);
-            q = t;
-        }
         ink.part(q, o.shawlCol);
         ink.part(ellipsePoly(U(0.02f, b.chestY - 0.55f).x, U(0, b.chestY - 0.55f).y, 0.09f * s, 0.07f * s, 16), o.shawlCol * 0.8f, 0.7f);
     }
@@ -640,7 +634,7 @@ void PersonPainter::arm(int side, Arm a) {
     bool longSleeve = o.sleeve == Sleeve::Long || o.robe || o.jacket;
     if (longSleeve) fore = sleeve;
     // shoulder cap, upper arm, forearm
-    ink.part(capsule({S, E}, {b.armW * 1.15f * s, b.armW * 0.95f * s}), o.sleeve == Sleeve::None && !o.robe && !o.jacket ? p.skin : (o.sleeve == Sleeve::Rolled ? sleeve : sleeve));
+    ink.part(capsule({S, E}, {b.armW * 1.15f * s, b.armW * 0.95f * s}), o.sleeve == Sleeve::None && !o.robe && !o.jacket ? p.skin : sleeve);
     ink.part(capsule({E, W}, {b.foreW * 1.15f * s, b.foreW * 0.85f * s}), fore);
     if (o.sleeve == Sleeve::Short || o.sleeve == Sleeve::Puff) {
         // the bare arm below a short sleeve
@@ -664,7 +658,7 @@ void PersonPainter::arm(int side, Arm a) {
     if (longSleeve) ink.part(capsule({lerp(E, W, 0.9f), W}, {b.foreW * 1.35f * s, b.foreW * 1.3f * s}), o.robe ? o.robeTrim : sleeve * 1.1f, 0.7f);
     if (p.ropeMarks) ink.stroke({lerp(E, W, 0.93f) + Pt{-b.foreW * 0.45f * s, 0}, lerp(E, W, 0.93f) + Pt{b.foreW * 0.45f * s, 0.02f * s}},
                                 std::max(1.f, 0.03f * s), rgb(190, 70, 70), 0.8f);
-    bool fist = a == Arm::Fist || a == Arm::Hold || (a == Arm::Up && p.prop == Prop::None && false);
+    bool fist = a == Arm::Fist || a == Arm::Hold;
     if (p.prop != Prop::None && ((side < 0) == p.propLeft)) fist = true;
     hand(W, unit(W - E), fist, side);
 }
@@ -840,13 +834,13 @@ void PersonPainter::backHair() {
     }
     if (h.style == HairStyle::Ponytail) {
         std::vector<Pt> tail = {H(0.25f, -0.48f), H(0.62f, -0.32f), H(0.74f, 0.3f), H(0.66f, 0.95f * L + 0.3f)};
-        back.push_back(capsule(tail, {0.2f * headS, 0.3f * headS, 0.24f * headS, 0.05f * headS}));
+        back.push_back(capsule(tail, {0.2f * s, 0.3f * s, 0.24f * s, 0.05f * s}));
     }
     if (h.style == HairStyle::TwinTails) {
         for (int side : {-1, 1}) {
             float sd = float(side);
             std::vector<Pt> tail = {H(sd * 0.42f, -0.38f), H(sd * 0.7f, -0.15f), H(sd * 0.76f, 0.6f), H(sd * 0.66f, 1.0f + 0.6f * L)};
-            back.push_back(capsule(tail, {0.18f * headS, 0.3f * headS, 0.24f * headS, 0.05f * headS}));
+            back.push_back(capsule(tail, {0.18f * s, 0.3f * s, 0.24f * s, 0.05f * s}));
         }
     }
     if (h.style == HairStyle::Bun) back.push_back(ellH(0, -0.62f, 0.24f, 0.2f, 28));
@@ -947,17 +941,17 @@ void PersonPainter::frontHair() {
         // strands fall towards the fringe, or run back from the hairline when combed back
         Poly strand = combedBack ? bez({sx * 1.2f, -0.3f}, {sx * 1.1f, -0.48f}, {sx * 0.5f, -0.6f}, 6)
                                  : bez({sx * 0.6f, -0.5f}, {sx * 0.9f, -0.3f}, {sx, -0.08f}, 6);
-        for (auto& s2 : strokePolys(toH(strand), std::max(1.f, 0.012f * headS), false)) strands.push_back(s2);
+        for (auto& s2 : strokePolys(toH(strand), std::max(1.f, 0.012f * s), false)) strands.push_back(s2);
     }
     L.paint(clipped(L.w, L.h, strands, hm), col * 0.55f, 0.7f);
     std::vector<Poly> sheen;
     Poly arc = toH(through({-0.36f, -0.3f}, {0, -0.44f}, {0.36f, -0.3f}, 12));
-    for (auto& s2 : strokePolys(arc, std::max(1.5f, 0.045f * headS), false)) sheen.push_back(s2);
+    for (auto& s2 : strokePolys(arc, std::max(1.5f, 0.045f * s), false)) sheen.push_back(s2);
     L.paint(clipped(L.w, L.h, sheen, hm), mix(col, Col{1, 1, 1}, 0.45f), 0.55f);
     if (h.ribbon) {
         Pt at = h.style == HairStyle::Ponytail ? H(0.3f, -0.5f) : (h.style == HairStyle::TwinTails ? H(-0.45f, -0.4f) : H(0.3f, -0.48f));
         auto bow = [&](Pt q) {
-            float r = 0.14f * headS;
+            float r = 0.14f * s;
             ink.part(Poly{q, q + Pt{-r * 1.6f, -r}, q + Pt{-r * 1.6f, r}}, h.tie, 0.8f);
             ink.part(Poly{q, q + Pt{r * 1.6f, -r}, q + Pt{r * 1.6f, r}}, h.tie, 0.8f);
             ink.part(ellipsePoly(q.x, q.y, r * 0.45f, r * 0.45f, 12), h.tie * 0.8f, 0.7f);
@@ -977,7 +971,7 @@ void PersonPainter::eye(int side, Eyes e) {
     float eh = fem ? 0.075f : (p.build == Build::Boy ? 0.062f : 0.045f);
     const float sd = float(side);
     const Col lash = mix(p.hair.col * 0.35f, rgb(30, 20, 25), 0.6f);
-    const float lw = std::max(1.1f, (fem ? 0.018f : 0.016f) * headS);
+    const float lw = std::max(1.1f, (fem ? 0.018f : 0.016f) * s);
     if (e == Eyes::Closed || e == Eyes::Happy) {
         Poly arc = e == Eyes::Happy ? toH(through({ex - sd * ew, ey + 0.02f}, {ex, ey - eh * 0.7f}, {ex + sd * ew, ey + 0.02f}, 10))
                                      : toH(through({ex - sd * ew, ey}, {ex, ey + eh * 0.5f}, {ex + sd * ew, ey - 0.01f}, 10));
@@ -985,7 +979,7 @@ void PersonPainter::eye(int side, Eyes e) {
         if (fem && e == Eyes::Closed) {
             for (float t : {0.55f, 0.8f}) {
                 Pt q = lerp(toH({{ex - sd * ew, ey}})[0], toH({{ex + sd * ew, ey}})[0], t);
-                ink.stroke({q, q + Pt{sd * 0.02f * headS, 0.035f * headS}}, std::max(1.f, lw * 0.6f), lash);
+                ink.stroke({q, q + Pt{sd * 0.02f * s, 0.035f * s}}, std::max(1.f, lw * 0.6f), lash);
             }
         }
         return;
@@ -1021,10 +1015,10 @@ void PersonPainter::eye(int side, Eyes e) {
     L.paint(clipped(L.w, L.h, {ellH(ix, iy + iry * 0.05f, irx * 0.45f, iry * 0.5f, 20)}, clip), mix(ic * 0.15f, rgb(10, 8, 12), 0.5f));
     Poly ringC = ellH(ix, iy, irx, iry, 28);
     ringC.push_back(ringC.front());
-    L.paint(clipped(L.w, L.h, strokePolys(ringC, std::max(1.f, 0.01f * headS), false), clip), ic * 0.3f, 0.8f);
+    L.paint(clipped(L.w, L.h, strokePolys(ringC, std::max(1.f, 0.01f * s), false), clip), ic * 0.3f, 0.8f);
     // shadow of the lid over the top of the eye
-    L.paint(clipped(L.w, L.h, strokePolys(toH(upper), std::max(1.5f, eh * 0.5f * headS), false), clip), lash, 0.25f);
-    const float hr = std::max(0.9f, (fem ? 0.022f : 0.016f) * headS);
+    L.paint(clipped(L.w, L.h, strokePolys(toH(upper), std::max(1.5f, eh * 0.5f * s), false), clip), lash, 0.25f);
+    const float hr = std::max(0.9f, (fem ? 0.022f : 0.016f) * s);
     Pt hl = H(ix - 0.022f, iy - iry * 0.45f);
     L.paint(clipped(L.w, L.h, {ellipsePoly(hl.x, hl.y, hr, hr, 12)}, clip), Col{1, 1, 1});
     Pt hl2 = H(ix + 0.02f, iy + iry * 0.45f);
@@ -1059,7 +1053,7 @@ void PersonPainter::faceFeatures() {
             if (f.blush > 0.7f)
                 for (int i = 0; i < 3; ++i) {
                     float x0 = side * 0.2f + fx + (i - 1) * 0.04f;
-                    ink.stroke(toH({{x0 + 0.015f, 0.225f}, {x0 - 0.01f, 0.27f}}), std::max(1.f, 0.008f * headS), rgb(220, 90, 90), 0.7f);
+                    ink.stroke(toH({{x0 + 0.015f, 0.225f}, {x0 - 0.01f, 0.27f}}), std::max(1.f, 0.008f * s), rgb(220, 90, 90), 0.7f);
                 }
         }
     }
@@ -1099,22 +1093,22 @@ void PersonPainter::faceFeatures() {
         std::vector<float> ws;
         for (size_t i = 0; i < line.size(); ++i) {
             pts.push_back(H(line[i]));
-            ws.push_back(std::max(1.2f, (w0 + (w1 - w0) * i / (line.size() - 1)) * headS));
+            ws.push_back(std::max(1.2f, (w0 + (w1 - w0) * i / (line.size() - 1)) * s));
         }
         L.shape(capsule(pts, ws), browCol, 0.92f);
     }
     // nose
     if (fem || p.build == Build::Boy) {
-        ink.stroke(toH({{fx + 0.012f, 0.245f}, {fx - 0.008f, 0.285f}}), std::max(1.f, 0.013f * headS), p.skin * 0.62f);
+        ink.stroke(toH({{fx + 0.012f, 0.245f}, {fx - 0.008f, 0.285f}}), std::max(1.f, 0.013f * s), p.skin * 0.62f);
     } else {
-        ink.stroke(toH({{fx + 0.02f, 0.12f}, {fx + 0.035f, 0.26f}, {fx + 0.0f, 0.295f}}), std::max(1.f, 0.016f * headS), p.skin * 0.58f);
-        ink.stroke(toH({{fx - 0.045f, 0.285f}, {fx - 0.02f, 0.3f}}), std::max(1.f, 0.012f * headS), p.skin * 0.6f);
+        ink.stroke(toH({{fx + 0.02f, 0.12f}, {fx + 0.035f, 0.26f}, {fx + 0.0f, 0.295f}}), std::max(1.f, 0.016f * s), p.skin * 0.58f);
+        ink.stroke(toH({{fx - 0.045f, 0.285f}, {fx - 0.02f, 0.3f}}), std::max(1.f, 0.012f * s), p.skin * 0.6f);
     }
     // mouth
     const float my = fem ? 0.37f : 0.385f, mw = fem ? 0.07f : 0.085f;
     const Col lip = mix(p.skin * 0.5f, rgb(160, 50, 60), 0.45f);
     const Col inside = rgb(120, 36, 48), tongue = rgb(230, 110, 120);
-    const float mlw = std::max(1.1f, 0.016f * headS);
+    const float mlw = std::max(1.1f, 0.016f * s);
     auto openMouth = [&](Poly shape, float tongueY) {
         Poly sc = toH(shape);
         ink.flat(sc, inside);
@@ -1157,7 +1151,7 @@ void PersonPainter::faceFeatures() {
         for (Pt& v : bd) v.x += fx * 0.6f;
         ink.part(toH(bd), p.hair.col, 0.7f);
     }
-    if (f.scar) ink.stroke(toH({{fx + 0.25f, 0.05f}, {fx + 0.32f, 0.28f}}), std::max(1.f, 0.014f * headS), rgb(170, 80, 80), 0.8f);
+    if (f.scar) ink.stroke(toH({{fx + 0.25f, 0.05f}, {fx + 0.32f, 0.28f}}), std::max(1.f, 0.014f * s), rgb(170, 80, 80), 0.8f);
     if (f.plaster) {
         Poly pl = transform(rectPoly(-0.07f, -0.028f, 0.14f, 0.056f), -0.26f + fx, 0.28f, 1, 1, -0.4f);
         ink.part(toH(pl), rgb(240, 220, 190), 0.6f);
@@ -1171,9 +1165,9 @@ void PersonPainter::faceFeatures() {
             Poly g = ellH(side * 0.185f + fx, 0.1f, 0.13f, 0.1f, 28);
             ink.flat(g, Col{1, 1, 1}, 0.12f);
             g.push_back(g.front());
-            ink.stroke(g, std::max(1.f, 0.016f * headS), rimCol);
+            ink.stroke(g, std::max(1.f, 0.016f * s), rimCol);
         }
-        if (f.glasses) ink.stroke(toH(through({fx - 0.06f, 0.08f}, {fx, 0.06f}, {fx + 0.06f, 0.08f}, 4)), std::max(1.f, 0.014f * headS), rimCol);
+        if (f.glasses) ink.stroke(toH(through({fx - 0.06f, 0.08f}, {fx, 0.06f}, {fx + 0.06f, 0.08f}, 4)), std::max(1.f, 0.014f * s), rimCol);
         if (f.monocle) ink.stroke(toH({{0.3f + fx, 0.16f}, {0.36f, 0.5f}, {0.3f, 0.85f}}), 1, rimCol, 0.8f);
     }
 }
@@ -1201,7 +1195,7 @@ void PersonPainter::head() {
     }
     Poly faceC = toH(face);
     const Pt fc = H(0, 0);
-    ink.partAt({faceC}, p.skin, fc.x, 0.43f * headS * 1.6f, 0.9f);
+    ink.partAt({faceC}, p.skin, fc.x, 0.43f * s * 1.6f, 0.9f);
     faceFeatures();
     frontHair();
     hat();
@@ -1245,7 +1239,7 @@ void PersonPainter::hat() {
             Poly crown = toH(through({-0.5f, -0.3f}, {-0.05f, -0.95f}, {0.5f, -0.3f}, 14));
             ink.part(crown, a);
             ink.part(toH(Poly{{-0.55f, -0.3f}, {0.55f, -0.3f}, {0.5f, -0.38f}, {-0.5f, -0.38f}}), a * 0.8f, 0.7f);
-            ink.part(capsule({H(0.2f, -0.55f), H(0.55f, -0.95f), H(0.9f, -1.05f)}, {0.06f * headS, 0.14f * headS, 0.04f * headS}), b2, 0.6f);
+            ink.part(capsule({H(0.2f, -0.55f), H(0.55f, -0.95f), H(0.9f, -1.05f)}, {0.06f * s, 0.14f * s, 0.04f * s}), b2, 0.6f);
             break;
         }
         case Hat::Bandana: {
@@ -1284,9 +1278,9 @@ void PersonPainter::hat() {
             Pt q = H(0.36f, -0.38f);
             for (int i = 0; i < 5; ++i) {
                 float ang = i * 2 * kPi / 5;
-                ink.part(ellipsePoly(q.x + std::cos(ang) * 0.08f * headS, q.y + std::sin(ang) * 0.08f * headS, 0.07f * headS, 0.07f * headS, 12), a, 0.6f);
+                ink.part(ellipsePoly(q.x + std::cos(ang) * 0.08f * s, q.y + std::sin(ang) * 0.08f * s, 0.07f * s, 0.07f * s, 12), a, 0.6f);
             }
-            ink.part(ellipsePoly(q.x, q.y, 0.045f * headS, 0.045f * headS, 10), b2, 0.5f);
+            ink.part(ellipsePoly(q.x, q.y, 0.045f * s, 0.045f * s, 10), b2, 0.5f);
             break;
         }
     }
