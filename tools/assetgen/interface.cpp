@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "tools/assetgen/assetgen.h"
+#include "tools/assetgen/bonus_layout.h"
+#include "tools/assetgen/cast.h"
 #include "tools/assetgen/figures.h"
 
 namespace ag {
@@ -397,15 +399,273 @@ void portraitPair(const Canvas& fig, const std::string& portrait, const std::str
         throw std::runtime_error("cannot write the portrait pair");
 }
 
-Person director(float x, float footY, float height) {
-    Person d;
-    d.x = x, d.footY = footY, d.height = height;
-    d.pose = Pose::HandsFolded, d.hair = Hair::Grey, d.outfit = Outfit::Suit;
-    d.cloth = rgb(40, 44, 62), d.cloth2 = rgb(235, 235, 240), d.hairCol = rgb(200, 200, 205);
-    d.skin = rgb(235, 200, 170), d.robe = true, d.robeCol = rgb(90, 22, 36), d.trim = rgb(210, 170, 80);
-    d.lightX = 0.5f, d.ambient = 0.6f, d.rim = rgb(255, 210, 150), d.rimStrength = 0.5f;
-    d.breadth = 1.15f, d.headScale = 1.22f;  // a broad, imposing figure
-    return d;
+// ---- the eighteen bonus portraits ----
+
+// What stands behind a portrait.
+enum class Backdrop { Cell, Torchlit, Rays, Stripes, Dots, Shelves, Sky, Night, Stage, Forge, Shrine };
+
+struct Card {
+    const char32_t* name;
+    Backdrop back;
+    Col top, bottom, accent;
+    bool goblin = false;
+    Person person{};
+    Goblin gob{};
+};
+
+void backdrop(Canvas& c, const Card& k, uint32_t seed) {
+    const float W = float(c.w), H = float(c.h);
+    c.fill(vgrad(k.top, k.bottom, 0, H));
+    switch (k.back) {
+        case Backdrop::Cell:
+        case Backdrop::Torchlit: {
+            stoneWall(c, 0, 0, W, H, mix(k.top, k.bottom, 0.5f), seed, 54);
+            c.shape(rectPoly(0, 0, W, H), vgrad(k.top, k.bottom, 0, H), 0.55f);
+            if (k.back == Backdrop::Torchlit) c.glow(40, 120, 200, 220, rgb(255, 150, 60), 0.45f);
+            else lightBeam(c, {{150, 0}, {240, 0}, {320, 480}, {60, 480}}, k.accent, 0.3f, 20);
+            break;
+        }
+        case Backdrop::Rays:
+            for (int i = 0; i < 16; ++i) {
+                float a0 = i * 2 * 3.14159f / 16, a1 = a0 + 3.14159f / 16;
+                c.shape(Poly{{160, 190}, {160 + std::cos(a0) * 600, 190 + std::sin(a0) * 600}, {160 + std::cos(a1) * 600, 190 + std::sin(a1) * 600}},
+                        k.accent, 0.22f);
+            }
+            break;
+        case Backdrop::Stripes:
+            for (float x = -480; x < W; x += 44) c.shape(Poly{{x, 0}, {x + 22, 0}, {x + 22 + H, H}, {x + H, H}}, k.accent, 0.2f);
+            break;
+        case Backdrop::Dots:
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 9; ++x) c.shape(ellipsePoly(x * 40.f + (y % 2) * 20, y * 40.f, 9, 9, 16), k.accent, 0.35f);
+            break;
+        case Backdrop::Shelves:
+            bookshelf(c, 0, 0, W * 0.5f, H, seed, 0.8f);
+            bookshelf(c, W * 0.5f, 0, W * 0.5f, H, seed + 1, 0.8f);
+            c.shape(rectPoly(0, 0, W, H), vgrad(k.top, k.bottom, 0, H), 0.45f);
+            c.glow(160, 140, 200, 180, rgb(255, 210, 140), 0.3f);
+            break;
+        case Backdrop::Sky: {
+            c.shape(rectPoly(0, 300, W, 180), vgrad(k.accent, k.bottom, 300, 480));
+            for (int i = 0; i < 5; ++i) {
+                float x = 30 + i * 70.f, y = 60 + (i % 3) * 50.f;
+                for (int j = 0; j < 4; ++j) c.shape(ellipsePoly(x + j * 18, y - (j % 2) * 8, 24, 16, 20), rgb(255, 255, 255), 0.8f);
+            }
+            for (int i = 0; i < 6; ++i) c.shape(strokePolys({{float(i * 60), 330.f + i % 2 * 20}, {float(i * 60 + 30), 326.f + i % 2 * 20}}, 3), Col{1, 1, 1}, 0.7f);
+            break;
+        }
+        case Backdrop::Night:
+            stars(c, 90, H, seed, 0.9f);
+            c.shape(ellipsePoly(250, 90, 40, 40, 40), rgb(255, 250, 220));
+            c.shape(ellipsePoly(268, 80, 36, 36, 40), k.top);
+            break;
+        case Backdrop::Stage:
+            for (int s = -1; s <= 1; s += 2)
+                lightBeam(c, {{160 + s * 140.f, 0}, {160 + s * 100.f, 0}, {160 - s * 10.f, 480}, {160 + s * 90.f, 480}}, k.accent, 0.35f, 16);
+            for (int i = 0; i < 14; ++i) sparkle(c, std::fmod(i * 83.f, W), 20 + std::fmod(i * 57.f, 380.f), 4 + i % 3, rgb(255, 230, 160));
+            break;
+        case Backdrop::Forge:
+            stoneWall(c, 0, 0, W, H, rgb(90, 60, 50), seed, 50);
+            c.shape(rectPoly(0, 0, W, H), vgrad(k.top, k.bottom, 0, H), 0.5f);
+            c.glow(250, 380, 260, 220, rgb(255, 120, 30), 0.6f);
+            for (int i = 0; i < 20; ++i) sparkle(c, 180 + std::fmod(i * 47.f, 140.f), 200 + std::fmod(i * 37.f, 220.f), 2 + i % 3, rgb(255, 190, 90));
+            break;
+        case Backdrop::Shrine:
+            for (int i = 0; i < 2; ++i) {
+                float x = i ? 260.f : 20.f;
+                c.shape(rectPoly(x, 60, 26, 420), rgb(200, 50, 40), 0.9f);
+            }
+            c.shape(rectPoly(0, 70, W, 22), rgb(200, 50, 40), 0.9f);
+            c.shape(Poly{{-10, 40}, {W + 10, 40}, {W + 10, 58}, {-10, 62}}, rgb(40, 30, 30), 0.9f);
+            for (int i = 0; i < 20; ++i) {
+                float x = std::fmod(i * 61.f, W), y = std::fmod(i * 97.f, H);
+                c.shape(ellipsePoly(x, y, 5, 3, 10), rgb(255, 190, 210), 0.8f);
+            }
+            break;
+    }
+}
+
+std::vector<Card> bonusCards() {
+    using namespace cast;
+    std::vector<Card> cards;
+    auto add = [&](const char32_t* name, Backdrop b, Col top, Col bottom, Col accent, Person p) {
+        Card k{name, b, top, bottom, accent};
+        k.person = p;
+        cards.push_back(k);
+    };
+    auto addGoblin = [&](const char32_t* name, Backdrop b, Col top, Col bottom, Col accent, Goblin g) {
+        Card k{name, b, top, bottom, accent, true};
+        k.gob = g;
+        cards.push_back(k);
+    };
+    {  // 1
+        Person p = wanderer();
+        p.armL = Arm::Clasp, p.armR = Arm::Clasp, p.ropeMarks = true;
+        p.face.eyes = Eyes::Sad, p.face.gazeX = 0.4f, p.turn = 0.15f;
+        add(U"囚われの娘", Backdrop::Cell, rgb(60, 70, 110), rgb(16, 18, 40), rgb(150, 180, 255), p);
+    }
+    {  // 2
+        Person p = neighbour();
+        p.armL = Arm::Down, p.armR = Arm::Chest;
+        p.face.gazeX = -0.3f, p.turn = -0.2f;
+        add(U"隣の牢の女", Backdrop::Cell, rgb(90, 70, 100), rgb(24, 16, 30), rgb(220, 180, 255), p);
+    }
+    {  // 3
+        Person p = obi();
+        p.armL = Arm::Hip, p.armR = Arm::Fist;
+        p.face.mouth = Mouth::Smirk;
+        add(U"尾曲", Backdrop::Rays, rgb(250, 170, 90), rgb(150, 60, 40), rgb(255, 230, 170), p);
+    }
+    {  // 4
+        Person p = prisoner();
+        p.armL = Arm::Cross, p.armR = Arm::Cross;
+        p.face.mouth = Mouth::Smirk, p.face.eyes = Eyes::Half, p.face.brows = Brows::Neutral, p.turn = -0.15f, p.face.gazeX = -0.3f;
+        add(U"隣の牢の男", Backdrop::Torchlit, rgb(110, 80, 60), rgb(30, 20, 14), rgb(255, 180, 90), p);
+    }
+    {  // 5
+        Person p = dawnGirl();
+        p.armL = Arm::Chest, p.armR = Arm::Hold, p.prop = Prop::Key;
+        p.face.eyes = Eyes::Soft, p.face.mouth = Mouth::Smile, p.face.blush = 0.5f;
+        add(U"夜明けの娘", Backdrop::Sky, rgb(255, 196, 170), rgb(150, 120, 190), rgb(255, 220, 190), p);
+    }
+    {  // 6
+        Person p = boy();
+        p.armL = Arm::Hip, p.armR = Arm::Wave;
+        add(U"格子越しの少年", Backdrop::Rays, rgb(255, 226, 140), rgb(220, 130, 60), rgb(255, 250, 210), p);
+    }
+    {  // 7
+        Goblin g = jailer();
+        addGoblin(U"牢番のゴブリン", Backdrop::Torchlit, rgb(60, 80, 50), rgb(14, 20, 12), rgb(255, 180, 90), g);
+    }
+    {  // 8
+        Goblin g = chief();
+        g.pose = GoblinPose::Point;
+        addGoblin(U"ゴブリンの親方", Backdrop::Stripes, rgb(110, 24, 24), rgb(30, 6, 6), rgb(200, 60, 40), g);
+    }
+    {  // 9
+        Person p = director();
+        add(U"ガブリエル施設長", Backdrop::Shelves, rgb(120, 80, 50), rgb(36, 22, 12), rgb(255, 210, 150), p);
+    }
+    {  // 10: the keeper of the facility's library
+        Person p;
+        p.build = Build::Woman;
+        p.hair = {HairStyle::Bun, Fringe::Parted, rgb(40, 104, 110), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(60, 130, 120);
+        p.outfit.top = rgb(248, 246, 238), p.outfit.trim = rgb(248, 246, 238), p.outfit.neck = Neck::Collar;
+        p.outfit.jacket = true, p.outfit.jacketCol = rgb(206, 160, 70);
+        p.outfit.lower = Lower::LongSkirt, p.outfit.lowerCol = rgb(50, 80, 60), p.outfit.flare = 0.8f;
+        p.armL = Arm::Clasp, p.armR = Arm::Clasp, p.prop = Prop::Books;
+        p.face.glasses = true, p.face.eyes = Eyes::Soft, p.face.mouth = Mouth::Smile;
+        add(U"書庫の司書", Backdrop::Shelves, rgb(90, 70, 50), rgb(30, 20, 12), rgb(255, 220, 160), p);
+    }
+    {  // 11
+        Person p;
+        p.build = Build::Woman;
+        p.hair = {HairStyle::Long, Fringe::Straight, rgb(226, 226, 240), rgb(0, 0, 0), false, 1.2f};
+        p.eyeCol = rgb(130, 90, 200);
+        p.outfit.top = rgb(60, 70, 120), p.outfit.neck = Neck::High, p.outfit.trim = rgb(60, 70, 120);
+        p.outfit.armor = true, p.outfit.armorCol = rgb(176, 190, 214);
+        p.outfit.cape = true, p.outfit.capeCol = rgb(170, 30, 44);
+        p.outfit.lower = Lower::Skirt, p.outfit.lowerCol = rgb(60, 70, 120), p.outfit.boots = true, p.outfit.shoes = rgb(120, 130, 150);
+        p.armL = Arm::Clasp, p.armR = Arm::Clasp, p.prop = Prop::Sword;
+        p.hat = Hat::Circlet, p.hatCol = rgb(220, 190, 90), p.hatCol2 = rgb(60, 140, 220);
+        p.face.eyes = Eyes::Determined, p.face.brows = Brows::Determined, p.face.mouth = Mouth::Neutral;
+        add(U"白銀の騎士", Backdrop::Stripes, rgb(70, 100, 170), rgb(16, 24, 60), rgb(200, 220, 255), p);
+    }
+    {  // 12
+        Person p;
+        p.build = Build::Girl;
+        p.hair = {HairStyle::TwinTails, Fringe::Straight, rgb(186, 140, 226), rgb(40, 30, 50), true, 0.9f};
+        p.eyeCol = rgb(220, 90, 150);
+        p.outfit.top = rgb(52, 40, 74), p.outfit.trim = rgb(250, 250, 250), p.outfit.neck = Neck::Sailor, p.outfit.scarfCol = rgb(240, 200, 60);
+        p.outfit.lower = Lower::Skirt, p.outfit.lowerCol = rgb(52, 40, 74), p.outfit.flare = 1.3f;
+        p.outfit.stockings = true, p.outfit.stockingCol = rgb(30, 24, 40);
+        p.hat = Hat::Witch, p.hatCol = rgb(46, 36, 66), p.hatCol2 = rgb(240, 200, 60);
+        p.armL = Arm::Hold, p.armR = Arm::Wave, p.prop = Prop::Staff, p.propLeft = true;
+        p.face.eyes = Eyes::Wink, p.face.mouth = Mouth::Grin, p.face.blush = 0.5f;
+        add(U"見習い魔女", Backdrop::Night, rgb(60, 40, 110), rgb(14, 8, 36), rgb(200, 160, 255), p);
+    }
+    {  // 13
+        Person p;
+        p.build = Build::Woman;
+        p.hair = {HairStyle::Long, Fringe::Straight, rgb(24, 22, 32), rgb(240, 240, 240), true, 1.3f};
+        p.eyeCol = rgb(120, 40, 40);
+        p.outfit.top = rgb(250, 250, 246), p.outfit.trim = rgb(250, 250, 246), p.outfit.neck = Neck::Crossed, p.outfit.sleeve = Sleeve::Long;
+        p.outfit.lower = Lower::Hakama, p.outfit.lowerCol = rgb(200, 34, 44), p.outfit.flare = 1.1f;
+        p.armL = Arm::Chest, p.armR = Arm::Hold, p.prop = Prop::Bell;
+        p.face.eyes = Eyes::Closed, p.face.mouth = Mouth::Smile, p.face.blush = 0.2f;
+        add(U"社の巫女", Backdrop::Shrine, rgb(255, 240, 236), rgb(240, 200, 200), rgb(255, 255, 255), p);
+    }
+    {  // 14
+        Person p;
+        p.build = Build::Girl;
+        p.hair = {HairStyle::Short, Fringe::Messy, rgb(240, 150, 60), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(80, 180, 70);
+        p.hat = Hat::CatEars, p.catTail = true;
+        p.outfit.top = rgb(255, 250, 240), p.outfit.stripes = true, p.outfit.stripeCol = rgb(240, 140, 60), p.outfit.sleeve = Sleeve::None;
+        p.outfit.lower = Lower::Shorts, p.outfit.lowerCol = rgb(60, 90, 170), p.outfit.shoes = rgb(250, 250, 250);
+        p.armL = Arm::Up, p.armR = Arm::Hip;
+        p.face.eyes = Eyes::Happy, p.face.mouth = Mouth::Grin, p.face.blush = 0.6f;
+        add(U"ねこみみの娘", Backdrop::Dots, rgb(255, 214, 230), rgb(250, 170, 200), rgb(255, 255, 255), p);
+    }
+    {  // 15
+        Person p;
+        p.build = Build::Woman;
+        p.skin = rgb(196, 138, 100);
+        p.hair = {HairStyle::Curly, Fringe::Parted, rgb(60, 30, 30), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(220, 170, 50);
+        p.outfit.top = rgb(200, 40, 60), p.outfit.neck = Neck::V, p.outfit.sleeve = Sleeve::None;
+        p.outfit.sash = true, p.outfit.sashCol = rgb(240, 200, 80);
+        p.outfit.lower = Lower::LongSkirt, p.outfit.lowerCol = rgb(230, 160, 50), p.outfit.flare = 1.4f, p.outfit.barefoot = true;
+        p.hat = Hat::Veil, p.hatCol = rgb(255, 190, 200), p.hatCol2 = rgb(250, 210, 80);
+        p.armL = Arm::Up, p.armR = Arm::Hip;
+        p.face.eyes = Eyes::Soft, p.face.mouth = Mouth::Smirk, p.face.blush = 0.2f, p.turn = 0.2f;
+        add(U"砂漠の踊り子", Backdrop::Stage, rgb(90, 30, 60), rgb(30, 8, 20), rgb(255, 200, 120), p);
+    }
+    {  // 16
+        Person p;
+        p.build = Build::Man;
+        p.skin = rgb(214, 164, 120);
+        p.hair = {HairStyle::Short, Fringe::Side, rgb(60, 40, 30), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(60, 110, 160);
+        p.outfit.top = rgb(250, 250, 250), p.outfit.stripes = true, p.outfit.stripeCol = rgb(40, 60, 120), p.outfit.neck = Neck::V;
+        p.outfit.sleeve = Sleeve::Rolled, p.outfit.scarf = true, p.outfit.scarfCol = rgb(210, 50, 50);
+        p.outfit.lower = Lower::Trousers, p.outfit.lowerCol = rgb(230, 226, 210), p.outfit.belt = true;
+        p.hat = Hat::Bandana, p.hatCol = rgb(40, 80, 170), p.hatCol2 = rgb(250, 250, 250);
+        p.armL = Arm::Hip, p.armR = Arm::Hold, p.prop = Prop::Rope;
+        p.face.eyes = Eyes::Open, p.face.mouth = Mouth::Grin, p.face.brows = Brows::Raised, p.face.blush = 0, p.face.scar = true;
+        add(U"港の水夫", Backdrop::Sky, rgb(120, 190, 250), rgb(30, 90, 160), rgb(60, 130, 200), p);
+    }
+    {  // 17
+        Person p;
+        p.build = Build::Man;
+        p.hair = {HairStyle::Short, Fringe::Swept, rgb(160, 74, 40), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(70, 140, 90);
+        p.outfit.top = rgb(70, 130, 70), p.outfit.tunic = true, p.outfit.neck = Neck::Collar, p.outfit.trim = rgb(240, 230, 200);
+        p.outfit.belt = true, p.outfit.beltCol = rgb(110, 70, 40);
+        p.outfit.cape = true, p.outfit.capeCol = rgb(120, 40, 60);
+        p.outfit.lower = Lower::Tights, p.outfit.stockingCol = rgb(90, 60, 40), p.outfit.stockings = true;
+        p.outfit.boots = true, p.outfit.shoes = rgb(100, 66, 40);
+        p.hat = Hat::Cap, p.hatCol = rgb(60, 100, 60), p.hatCol2 = rgb(230, 60, 60);
+        p.armL = Arm::Hold, p.armR = Arm::Chest, p.prop = Prop::Lute, p.propLeft = true;
+        p.face.eyes = Eyes::Soft, p.face.mouth = Mouth::Smile, p.face.blush = 0, p.turn = -0.15f;
+        add(U"旅の吟遊詩人", Backdrop::Stripes, rgb(250, 220, 160), rgb(200, 140, 80), rgb(255, 245, 220), p);
+    }
+    {  // 18
+        Person p;
+        p.build = Build::Girl;
+        p.skin = rgb(240, 200, 170);
+        p.hair = {HairStyle::Bob, Fringe::Messy, rgb(196, 60, 40), rgb(0, 0, 0), false, 1.f};
+        p.eyeCol = rgb(120, 80, 50);
+        p.hat = Hat::Bandana, p.hatCol = rgb(120, 90, 60), p.hatCol2 = rgb(240, 220, 180);
+        p.outfit.top = rgb(236, 224, 200), p.outfit.neck = Neck::Square, p.outfit.sleeve = Sleeve::Rolled;
+        p.outfit.apron = true, p.outfit.apronCol = rgb(120, 76, 44);
+        p.outfit.lower = Lower::Trousers, p.outfit.lowerCol = rgb(80, 70, 66), p.outfit.boots = true, p.outfit.shoes = rgb(70, 50, 36);
+        p.armL = Arm::Fist, p.armR = Arm::Hold, p.prop = Prop::Hammer;
+        p.face.eyes = Eyes::Determined, p.face.mouth = Mouth::Grin, p.face.brows = Brows::Determined, p.face.blush = 0.3f;
+        add(U"鍛冶屋の娘", Backdrop::Forge, rgb(80, 40, 30), rgb(24, 10, 8), rgb(255, 150, 60), p);
+    }
+    return cards;
 }
 
 }  // namespace
@@ -428,98 +688,56 @@ void makeInterface(const Paths& paths) {
 }
 
 void makePortraits(const Paths& paths) {
-    // the director, 360 x 500, standing on the bottom edge
+    // the director, 360 x 500, standing on the bottom edge: seen from the
+    // knees up, so his face is large above the message window
     Canvas fig(360, 500);
-    drawPerson(fig, director(180, 500, 462));
+    Person d = cast::director();
+    frameKneeUp(d, 180, 18, 560);
+    d.lightX = 0.5f, d.ambient = 0.66f, d.rim = rgb(255, 210, 150), d.rimStrength = 0.5f;
+    drawPerson(fig, d);
     portraitPair(fig, paths.game + "/charact/Gabe_1.dsg", paths.game + "/charact/Gabe_1m.dsg");
 }
 
 void makeBonus(const Paths& paths) {
-    struct Card {
-        const char32_t* name;
-        int kind;  // 0 person, 1 goblin, 2 director
-        Person person;
-        Col bgTop, bgBottom;
-    };
-    auto girl = [](Outfit o, Pose pose, Col cloth, bool ears = false) {
-        Person p;
-        p.hair = Hair::Long, p.outfit = o, p.pose = pose, p.cloth = cloth, p.hairCol = rgb(70, 45, 30);
-        p.catEars = ears;
-        if (o == Outfit::Maid) p.cloth2 = rgb(250, 250, 250), p.headband = true;
-        return p;
-    };
-    auto obi = [](Outfit o, Pose pose, Col cloth) {
-        Person p;
-        p.hair = Hair::Ponytail, p.outfit = o, p.pose = pose, p.cloth = cloth, p.hairCol = rgb(25, 18, 18);
-        p.skin = rgb(235, 195, 165);
-        if (o == Outfit::Sport) p.cloth2 = rgb(40, 60, 140), p.headband = true;
-        return p;
-    };
-    auto man = [](Hair h, Outfit o, Col cloth, Pose pose = Pose::Stand) {
-        Person p;
-        p.hair = h, p.outfit = o, p.cloth = cloth, p.hairCol = rgb(50, 35, 25), p.pose = pose;
-        return p;
-    };
-    Person neighbour = girl(Outfit::Dress, Pose::HandsFolded, rgb(110, 120, 90));
-    neighbour.hair = Hair::Bun, neighbour.hairCol = rgb(150, 100, 60);
-    Person boyDawn = man(Hair::Short, Outfit::Rags, rgb(120, 110, 90), Pose::Reach);
-    boyDawn.height = 0;  // a smaller figure, set below
-    const std::vector<Card> cards = {
-        {U"囚われの娘", 0, girl(Outfit::Dress, Pose::Stand, rgb(150, 140, 130)), rgb(40, 50, 90), rgb(10, 12, 30)},
-        {U"囚われの娘（月夜）", 0, girl(Outfit::Dress, Pose::HandsFolded, rgb(90, 100, 150)), rgb(20, 30, 80), rgb(5, 5, 20)},
-        {U"メイドの娘", 0, girl(Outfit::Maid, Pose::HoldMop, rgb(40, 40, 70)), rgb(255, 220, 230), rgb(200, 150, 180)},
-        {U"隣の牢の声", 0, neighbour, rgb(70, 60, 50), rgb(20, 15, 12)},
-        {U"尾曲", 0, obi(Outfit::Tunic, Pose::Stand, rgb(60, 100, 130)), rgb(160, 80, 50), rgb(40, 15, 10)},
-        {U"尾曲（体操）", 0, obi(Outfit::Sport, Pose::ArmsUp, rgb(240, 110, 90)), rgb(170, 220, 255), rgb(90, 150, 220)},
-        {U"尾曲（旅装）", 0, obi(Outfit::Dress, Pose::Lean, rgb(120, 50, 60)), rgb(110, 150, 110), rgb(30, 50, 30)},
-        {U"隣の牢の男", 0, man(Hair::Short, Outfit::Rags, rgb(110, 90, 70)), rgb(90, 70, 50), rgb(25, 18, 12)},
-        {U"牢番のゴブリン", 1, {}, rgb(50, 80, 50), rgb(10, 20, 10)},
-        {U"体操するゴブリン", 1, {}, rgb(250, 220, 150), rgb(200, 150, 80)},
-        {U"ガブリエル施設長", 2, {}, rgb(110, 70, 40), rgb(30, 18, 10)},
-        {U"少年", 0, man(Hair::Short, Outfit::Rags, rgb(120, 110, 90)), rgb(80, 80, 120), rgb(20, 20, 40)},
-        {U"少年（夜明け）", 0, boyDawn, rgb(255, 180, 130), rgb(120, 80, 130)},
-        {U"ねこみみの娘", 0, girl(Outfit::Dress, Pose::ArmsUp, rgb(250, 170, 200), true), rgb(255, 240, 200), rgb(250, 190, 150)},
-        {U"夜明けの娘", 0, girl(Outfit::Dress, Pose::Reach, rgb(170, 150, 170)), rgb(255, 200, 150), rgb(140, 90, 140)},
-        {U"脱出", 0, girl(Outfit::Tunic, Pose::Reach, rgb(100, 90, 80)), rgb(20, 30, 60), rgb(70, 90, 130)},
-        {U"親方", 1, {}, rgb(90, 20, 20), rgb(20, 5, 5)},
-        {U"施設長（正装）", 2, {}, rgb(60, 50, 100), rgb(15, 10, 30)},
-    };
+    using namespace bonus;
+    const std::vector<Card> cards = bonusCards();
+    if (cards.size() != size_t(kCards)) throw std::runtime_error("the bonus set needs eighteen portraits");
     std::vector<std::function<void()>> jobs;
     for (size_t i = 0; i < cards.size(); ++i) jobs.push_back([&, i] {
         Font f(paths.jpFontBold);  // a face of its own: FreeType faces are not shared between threads
         const Card& k = cards[i];
-        Canvas c(320, 480);
-        c.fill([&](float, float y) { return mix(k.bgTop, k.bgBottom, y / 480); });
-        c.glow(160, 200, 200, 220, rgb(255, 240, 220), 0.18f);
-        stars(c, 30, 300, uint32_t(900 + i), 0.4f);
-        if (k.kind == 0) {
-            Person p = k.person;
-            p.x = 160, p.footY = 430, p.height = p.height > 0 && p.height != 400 ? p.height : 380;
-            if (i == 12) p.height = 320;
-            p.lightX = (i % 2) ? -0.6f : 0.6f, p.ambient = 0.55f;
-            drawPerson(c, p);
-        } else if (k.kind == 1) {
-            Goblin g;
-            g.x = 150, g.footY = 430, g.height = i == 16 ? 400 : 330;
-            g.armsUp = i == 9, g.club = i != 9, g.keys = i == 8;
-            if (i == 16) g.skin = rgb(110, 100, 60), g.cloth = rgb(120, 30, 30), g.eyes = rgb(255, 90, 40);
-            if (i == 9) g.cloth = rgb(240, 110, 90), g.eyes = rgb(60, 40, 20);
+        Canvas c(kWidth, kHeight);
+        backdrop(c, k, uint32_t(900 + i * 7));
+        c.vignette(0.35f);
+        if (k.goblin) {
+            Goblin g = k.gob;
+            g.x = g.pose == GoblinPose::Point ? 128 : 150, g.height = g.boss ? 372 : 400, g.footY = g.boss ? 452 : 440;
+            g.lightX = (i % 2) ? -0.5f : 0.5f;
             drawGoblin(c, g);
         } else {
-            Person d = director(160, 430, 390);
-            if (i == 17) d.robeCol = rgb(30, 30, 80), d.trim = rgb(230, 230, 240);
-            drawPerson(c, d);
+            Person p = k.person;
+            const bool armRaised = p.armL == Arm::Up || p.armR == Arm::Up;  // room above the head for the hand
+            frameKneeUp(p, 160, p.hat == Hat::Witch ? 96 : (armRaised ? 110 : 44), 470);
+            p.lightX = (i % 2) ? -0.55f : 0.55f;
+            p.ambient = 0.72f;
+            drawPerson(c, p);
         }
-        c.shape(rectPoly(0, 432, 320, 48), rgb(10, 8, 14), 0.75f);
+        // the name band and its words
+        c.shape(rectPoly(float(kNameBand.x), float(kNameBand.y), float(kNameBand.w), float(kNameBand.h)), rgb(12, 10, 18), 0.92f);
+        c.shape(rectPoly(0, float(kNameBand.y), float(kWidth), 2), rgb(215, 180, 90));
         frame(c, 6, 6, 308, 468, rgb(215, 180, 90), 2);
         TextStyle st;
         st.px = 20, st.fill = rgb(255, 248, 230), st.outline = rgb(20, 10, 10), st.outlineWidth = 2;
-        drawText(c, f, k.name, 160, 464, st, Align::Centre);
+        drawText(c, f, k.name, kNameText.x + kNameText.w / 2.f, kNameText.y + 25.f, st, Align::Centre);
+        // the number plate: gold words on a dark plate, whatever the picture behind
+        const Box& pl = kNumberPlate;
+        c.shape(roundRectPoly(float(pl.x), float(pl.y), float(pl.w), float(pl.h), 6), rgb(215, 180, 90));
+        c.shape(roundRectPoly(pl.x + 1.5f, pl.y + 1.5f, pl.w - 3.f, pl.h - 3.f, 5), rgb(16, 12, 24));
         TextStyle no;
-        no.px = 14, no.fill = rgb(230, 200, 140);
+        no.px = 17, no.fill = rgb(246, 216, 132), no.spacing = 1;
         char buf[16];
         std::snprintf(buf, sizeof buf, "No.%02zu", i + 1);
-        drawText(c, f, utf32(buf), 300, 30, no, Align::Right);
+        drawText(c, f, utf32(buf), kNumberText.x + kNumberText.w / 2.f, kNumberText.y + 18.f, no, Align::Centre);
         save(c, paths.game + "/graphic/omake/Captive" + std::to_string(i + 1) + ".dsz");
     });
     inParallel(jobs);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tools/assetgen/assetgen.h"
+#include "tools/assetgen/cast.h"
 #include "tools/assetgen/figures.h"
 
 namespace ag {
@@ -209,241 +210,429 @@ Canvas library() {
 }
 
 // ---- the night station behind the credits ----
+// The staff roll rises over this picture in a column centred on x = 384,
+// from x = 80 to 688 for its widest row: everything there stays dark enough
+// for white words. The lamps, the moon and the station's name board stand
+// at the two edges, outside that column.
+constexpr float kRollLeft = 78, kRollRight = 690;
+
 Canvas station(const Paths& paths) {
     Canvas c(W, H);
-    c.fill(vgrad({{0, rgb(6, 8, 26)}, {0.5f, rgb(24, 30, 70)}, {0.62f, rgb(60, 50, 90)}, {1, rgb(10, 10, 20)}}));
-    stars(c, 200, 320, 91, 1.0f);
-    c.shape(ellipsePoly(600, 90, 30, 30), rgb(250, 245, 220));
-    c.glow(600, 90, 120, 120, rgb(180, 190, 255), 0.3f);
-    // distant hills with a few lights
-    Path hills;
-    hills.moveTo(0, 330).cubicTo(120, 280, 240, 300, 360, 320).cubicTo(480, 290, 620, 270, 736, 310).lineTo(736, 360).lineTo(0, 360);
-    c.shape(hills.polys, rgb(16, 18, 40));
-    // the platform canopy, posts and lamps
-    c.shape({{0, 120}, {736, 150}, {736, 170}, {0, 142}}, rgb(30, 30, 40));
-    c.shape({{0, 142}, {736, 170}, {736, 176}, {0, 148}}, rgb(70, 60, 60));
-    for (int i = 0; i < 5; ++i) {
-        float x = 60 + i * 160.f;
-        float top = 142 + x / 736 * 28;
-        c.shape(rectPoly(x - 5, top, 10, 400 - top), rgb(40, 40, 50));
-        c.shape(rectPoly(x - 14, top + 20, 28, 10), rgb(60, 55, 50));
-        c.shape(ellipsePoly(x, top + 36, 12, 8), rgb(255, 230, 170));
-        c.glow(x, top + 40, 150, 170, rgb(255, 200, 120), 0.4f);
+    c.fill(vgrad({{0, rgb(4, 6, 18)}, {0.45f, rgb(10, 14, 38)}, {0.6f, rgb(22, 22, 46)}, {1, rgb(6, 6, 12)}}));
+    // faint stars over the roll's column, brighter ones beside it
+    {
+        uint32_t s = 91;
+        auto rnd = [&] { s = s * 1664525u + 1013904223u; return (s >> 8) / float(1 << 24); };
+        for (int i = 0; i < 220; ++i) {
+            float x = rnd() * W, y = rnd() * 300, k = rnd();
+            bool inColumn = x > kRollLeft - 4 && x < kRollRight + 4;
+            float b = (inColumn ? 0.22f : 0.8f) * (0.3f + 0.7f * k * k) * (1 - y / 420);
+            c.shape(ellipsePoly(x, y, 0.7f + k, 0.7f + k, 8), rgb(220, 226, 255), b, Blend::Add);
+        }
     }
-    // the platform and the rails
+    c.shape(ellipsePoly(712, 44, 13, 13), rgb(250, 246, 222));
+    c.glow(712, 44, 22, 22, rgb(180, 190, 255), 0.25f);
+    // distant hills with a few lit windows
+    Path hills;
+    hills.moveTo(0, 330).cubicTo(120, 290, 240, 305, 360, 318).cubicTo(480, 296, 620, 282, 736, 310).lineTo(736, 360).lineTo(0, 360);
+    c.shape(hills.polys, rgb(9, 10, 22));
+    for (int i = 0; i < 14; ++i) {
+        float x = 100 + std::fmod(i * 137.f, 560.f), y = 318 + std::fmod(i * 29.f, 26.f);
+        c.shape(rectPoly(x, y, 2, 2), rgb(110, 90, 50), 0.8f);
+    }
+    // the platform canopy and its posts
+    c.shape({{0, 112}, {736, 136}, {736, 156}, {0, 132}}, rgb(16, 16, 22));
+    c.shape({{0, 132}, {736, 156}, {736, 161}, {0, 137}}, rgb(40, 34, 34));
+    for (int i = 0; i < 5; ++i) {
+        float x = 60 + i * 154.f;
+        float top = 137 + x / 736 * 24;
+        c.shape(rectPoly(x - 5, top, 10, 400 - top), rgb(22, 22, 28));
+        c.shape(rectPoly(x - 13, top + 18, 26, 8), rgb(34, 30, 28));
+    }
+    // lamps only at the two edges; a dim blue night light in between
+    for (float x : {30.f, 716.f}) {
+        float top = 137 + x / 736 * 24;
+        c.shape(rectPoly(x - 10, top + 16, 20, 6), rgb(50, 44, 40));
+        c.shape(ellipsePoly(x, top + 30, 10, 7), rgb(255, 226, 160));
+        c.glow(x, top + 34, 46, 120, rgb(255, 190, 110), 0.45f);
+    }
+    // the platform, its edge line and the rails
     c.shape({{0, 400}, {736, 400}, {736, 440}, {0, 440}}, [](float x, float y) {
-        return mix(rgb(90, 80, 80), rgb(60, 55, 60), fbm(x / 20, y / 5, 4, 2));
+        return mix(rgb(34, 30, 32), rgb(22, 20, 24), fbm(x / 20, y / 5, 4, 2));
     });
-    c.shape(rectPoly(0, 398, W, 6), rgb(210, 190, 80));  // the yellow edge line
-    c.shape(rectPoly(0, 440, W, 104), rgb(20, 18, 22));
-    for (float ry : {470.f, 520.f}) c.shape(rectPoly(0, ry, W, 6), rgb(120, 120, 130));
-    for (int i = 0; i < 25; ++i) c.shape(rectPoly(i * 32.f, 462, 18, 70), rgb(40, 32, 28));
-    for (float ry : {470.f, 520.f}) c.shape(rectPoly(0, ry, W, 4), rgb(170, 170, 180));
-    // a waiting bench and a station sign
-    c.shape(rectPoly(420, 360, 140, 10), rgb(110, 70, 40));
-    c.shape(rectPoly(430, 370, 8, 30), rgb(50, 40, 40));
-    c.shape(rectPoly(542, 370, 8, 30), rgb(50, 40, 40));
-    c.shape(rectPoly(420, 336, 140, 8), rgb(110, 70, 40));
-    c.shape(rectPoly(170, 176, 4, 36), rgb(50, 50, 60));
-    c.shape(rectPoly(276, 176, 4, 36), rgb(50, 50, 60));
-    c.shape(roundRectPoly(126, 212, 198, 68, 6), rgb(230, 230, 235));
-    c.shape(roundRectPoly(132, 218, 186, 38, 4), rgb(30, 80, 140));
+    c.shape(rectPoly(0, 398, W, 5), rgb(92, 80, 34));
+    c.shape(rectPoly(0, 440, W, 104), rgb(9, 8, 11));
+    for (int i = 0; i < 25; ++i) c.shape(rectPoly(i * 32.f, 462, 18, 70), rgb(20, 16, 14));
+    for (float ry : {470.f, 520.f}) c.shape(rectPoly(0, ry, W, 5), rgb(62, 62, 70));
+    // a bench in silhouette
+    c.shape(rectPoly(430, 362, 140, 9), rgb(34, 24, 18));
+    c.shape(rectPoly(430, 338, 140, 7), rgb(34, 24, 18));
+    c.shape(rectPoly(440, 371, 7, 29), rgb(20, 18, 18));
+    c.shape(rectPoly(553, 371, 7, 29), rgb(20, 18, 18));
+    c.vignette(0.4f);
+    // the station's name board, upright on the left post, lit by its lamp
+    const float bx = 8, by = 176, bw = 60, bh = 232;
+    c.shape(rectPoly(bx + bw / 2 - 2, 150, 4, 26), rgb(40, 40, 48));
+    c.shape(roundRectPoly(bx, by, bw, bh, 5), rgb(226, 228, 234));
+    c.shape(roundRectPoly(bx + 5, by + 5, bw - 10, bh - 10, 3), rgb(28, 72, 132));
     Font f(paths.jpFontBold);
     TextStyle st;
-    st.px = 20, st.fill = rgb(245, 245, 250), st.spacing = 2;
-    drawText(c, f, U"ヴァルメリオ駅", 225, 245, st, Align::Centre);
-    TextStyle small;
-    small.px = 11, small.fill = rgb(40, 50, 70), small.spacing = 2;
-    drawText(c, f, U"VALMERIO STATION", 225, 273, small, Align::Centre);
-    c.vignette(0.45f);
+    st.px = 26, st.fill = rgb(246, 246, 250);
+    const std::u32string name = U"ヴァルメリオ駅";
+    for (size_t i = 0; i < name.size(); ++i)
+        drawText(c, f, name.substr(i, 1), bx + bw / 2, by + 34 + i * 29.f, st, Align::Centre);
     return c;
 }
 
-// ---- a prison cell: the shared set of the episodes ----
-struct CellLook {
-    Col stone, floor;
-    float window;     // strength of the window light
-    Col windowLight;
-    Col skyTop, skyBottom;
-    bool torchLit;
+// ---- prison sets ----
+
+// A stone floor going back to `yTop`, its flags in perspective.
+void stoneFloor(Canvas& c, float yTop, const Col& col, uint32_t seed) {
+    const float vx = W / 2.f, vy = yTop - 260;
+    c.shape(rectPoly(0, yTop, W, H - yTop), [=](float x, float y) {
+        float depth = (y - vy) / (H - vy);                 // 0 far .. 1 near
+        float u = (x - vx) / depth / 90, v = 1 / depth * 9;  // flag coordinates
+        float fu = u - std::floor(u), fv = v - std::floor(v + 0.5f * (int(std::floor(u)) % 2));
+        fv = fv - std::floor(fv);
+        float seam = std::min(std::min(fu, 1 - fu) * 90 * depth, std::min(fv, 1 - fv) * 40 * depth);
+        float n = fbm(u * 3, v * 2, seed, 3);
+        Col base = col * (0.75f + 0.4f * n);
+        return seam < 1.5f ? base * 0.55f : base;
+    });
+}
+
+// A small window high in a wall: a sky, the tops of a forest, bars.
+void skyWindow(Canvas& c, float x, float y, float w, float h, const Col& top, const Col& bottom, const Col& trees,
+               const Col& stone, uint32_t seed) {
+    c.shape(rectPoly(x - 12, y - 12, w + 24, h + 24), stone * 0.4f);
+    c.shape(rectPoly(x, y, w, h), [=](float, float py) { return mix(top, bottom, (py - y) / h); });
+    if (trees.r >= 0) {
+        // the forest beyond: a line of rounded crowns with a few firs above it
+        std::vector<Poly> wood;
+        uint32_t s = seed;
+        auto rnd = [&] { s = s * 1664525u + 1013904223u; return (s >> 9) % 1000 / 1000.f; };
+        for (float fx = x - 8; fx < x + w + 8; fx += 11) {
+            float r = h * (0.1f + 0.06f * rnd());
+            wood.push_back(ellipsePoly(fx, y + h - h * 0.2f - rnd() * h * 0.08f, r, r * 0.9f, 16));
+        }
+        for (int i = 0; i < 4; ++i) {
+            float fx = x + w * (0.12f + 0.25f * i + 0.08f * rnd()), th = h * (0.34f + 0.1f * rnd());
+            wood.push_back({{fx - h * 0.07f, y + h * 0.85f}, {fx, y + h - th - h * 0.12f}, {fx + h * 0.07f, y + h * 0.85f}});
+        }
+        wood.push_back(rectPoly(x, y + h * 0.78f, w, h * 0.22f));
+        Mask m = coverage(c.w, c.h, wood);
+        Mask win = coverage(c.w, c.h, rectPoly(x, y, w, h));
+        for (size_t i = 0; i < m.v.size(); ++i) m.v[i] *= win.v[i];
+        c.paint(m, trees);
+    }
+    ironBars(c, x + w / 6, x + w - w / 6, y - 6, y + h + 6, w / 3, 8, rgb(36, 34, 38), rgb(120, 116, 120));
+}
+
+// Episode 1's cell from inside: a side wall on the left with a crack in it
+// (the woman in the next cell speaks through it), the barred front with its
+// door and a loose stone in the sill, the corridor with a torch, and at its
+// end the way out with the key ring hanging on its nail beside it.
+struct FrontCell {
+    Col stone, corridor, floor, exitTop, exitBottom;
+    float torch;  // 0 unlit
+    bool night;
     uint32_t seed;
 };
+constexpr float kBarsX0 = 118, kSill = 338;
 
-Canvas cell(const CellLook& k) {
+Canvas frontOfCell(const FrontCell& k) {
     Canvas c(W, H);
-    stoneWall(c, 0, 0, W, 420, k.stone, k.seed, 56);
-    // floor
-    c.shape(rectPoly(0, 400, W, 144), [&](float x, float y) {
-        float n = fbm(x / 30, y / 10, k.seed + 5, 3);
-        return mix(k.floor * 0.6f, k.floor, n) * (0.7f + 0.5f * (y - 400) / 144);
+    // the corridor's far wall and floor
+    stoneWall(c, kBarsX0, 0, W - kBarsX0, 300, k.corridor, k.seed, 50);
+    c.shape(rectPoly(kBarsX0, 296, W - kBarsX0, 44), [&](float x, float y) {
+        return mix(k.floor * 0.45f, k.floor * 0.7f, fbm(x / 30, y / 6, k.seed + 1, 2));
     });
-    c.soft({rectPoly(0, 392, W, 14)}, 8, Col{0, 0, 0}, 0.6f);
-    // the high barred window
-    float wx = 300, wy = 60, ww = 136, wh = 110;
-    c.shape(rectPoly(wx - 10, wy - 10, ww + 20, wh + 20), k.stone * 0.35f);
-    c.shape(rectPoly(wx, wy, ww, wh), [&](float, float y) { return mix(k.skyTop, k.skyBottom, (y - wy) / wh); });
-    ironBars(c, wx + 17, wx + ww - 17, wy - 4, wy + wh + 4, 34, 8, rgb(40, 40, 45), rgb(120, 120, 130));
-    lightBeam(c, {{wx, wy + wh}, {wx + ww, wy + wh}, {wx + ww + 180, 544}, {wx - 60, 544}}, k.windowLight, k.window, 24);
-    c.shape(ellipsePoly(wx + ww / 2 + 60, 500, 170, 36), k.windowLight, k.window * 0.8f, Blend::Add);
-    if (k.torchLit) torch(c, 640, 200, 1.0f);
+    // the way out: an arch at the corridor's end, and the keys by it
+    Path arch;
+    arch.moveTo(612, 300).lineTo(612, 170).cubicTo(612, 110, 700, 110, 700, 170).lineTo(700, 300);
+    c.shape(arch.polys, rgb(20, 18, 20));
+    Path opening;
+    opening.moveTo(620, 300).lineTo(620, 172).cubicTo(620, 122, 692, 122, 692, 172).lineTo(692, 300);
+    c.shape(opening.polys, [&](float, float y) { return mix(k.exitTop, k.exitBottom, clamp01((y - 130) / 170)); });
+    c.glow(656, 290, 120, 40, k.exitBottom, 0.5f);
+    c.shape(rectPoly(581, 176, 4, 8), rgb(40, 36, 34));  // the nail
+    keyRing(c, 583, 190, 24, rgb(226, 188, 86));
+    c.glow(583, 198, 30, 30, rgb(255, 220, 120), 0.12f);
+    if (k.torch > 0) torch(c, 330, 120, 0.9f);
+    // the barred front, its door and the sill
+    ironBars(c, kBarsX0 + 20, W, 0, kSill, 58, 13, rgb(34, 34, 38), k.torch > 0 ? rgb(190, 130, 90) : rgb(200, 200, 210));
+    for (float dx : {428.f, 544.f}) c.shape(rectPoly(dx - 8, 0, 16, kSill), rgb(30, 30, 34));
+    c.shape(roundRectPoly(510, 180, 30, 40, 4), rgb(60, 56, 56));
+    c.shape(ellipsePoly(525, 196, 4, 6), rgb(10, 10, 10));
+    c.shape(rectPoly(kBarsX0, kSill - 6, W - kBarsX0, 22), k.stone * 0.5f);
+    for (float sx = kBarsX0; sx < W; sx += 52) {
+        bool loose = sx > 460 && sx < 520;
+        float ox = loose ? 5 : 0, oy = loose ? 3 : 0;
+        if (loose) c.shape(rectPoly(sx - 1, kSill - 7, 54, 24), rgb(6, 6, 8));
+        c.shape(roundRectPoly(sx + 2 + ox, kSill - 4 + oy, 48, 18, 3), k.stone * (loose ? 1.05f : 0.75f));
+        if (loose)
+            for (int i = 0; i < 5; ++i) c.shape(ellipsePoly(sx + 8 + i * 11.f, kSill + 20 + (i % 2) * 4, 3, 2), k.stone * 0.9f);
+    }
+    // the side wall on the left, and the crack in it
+    Poly side = {{0, 0}, {kBarsX0, 0}, {kBarsX0, kSill + 12}, {0, 430}};
+    Canvas wall(W, H);
+    stoneWall(wall, 0, 0, kBarsX0 + 10, 440, k.stone * 0.8f, k.seed + 7, 46);
+    Mask sm = coverage(W, H, side);
+    for (size_t i = 0; i < sm.v.size(); ++i) {
+        float a = sm.v[i];
+        c.r[i] = c.r[i] * (1 - a) + wall.r[i] * a, c.g[i] = c.g[i] * (1 - a) + wall.g[i] * a, c.b[i] = c.b[i] * (1 - a) + wall.b[i] * a;
+    }
+    Poly crack = {{66, 110}, {72, 150}, {64, 190}, {74, 232}, {68, 270}, {78, 318}};
+    c.shape(strokePolys(crack, 5), rgb(4, 4, 6));
+    c.shape(strokePolys(crack, 1.5f), k.night ? rgb(150, 120, 90) : rgb(120, 110, 100), 0.8f);
+    // the floor of the cell
+    stoneFloor(c, kSill + 12, k.floor, k.seed + 3);
     return c;
 }
 
-// ---- event pictures ----
+// Light through the bars onto the floor: stripes of the bars' shadows
+// thrown from a light at (lx, ly) behind them.
+void barShadows(Canvas& c, float lx, float ly, float spacing, float thick, float x0, float strength, const Col& col) {
+    c.apply([&](int x, int y, Col& px) {
+        if (y < kSill + 12) return;
+        float t = (kSill - ly) / (y - ly);
+        float bx = lx + (x - lx) * t;
+        if (bx < x0 - 20) return;
+        float f = std::fmod(bx - (x0 + 20) + spacing * 100 + thick / 2, spacing);
+        float inBar = f < thick * 1.6f ? 0.f : 1.f;
+        float fall = std::exp(-std::pow((x - lx) / 420.f, 2.f)) * clamp01(1.2f - (y - kSill) / 260.f);
+        px = px + col * (strength * inBar * fall);
+    });
+}
 
 Canvas captive1() {
-    Canvas c = cell({rgb(70, 75, 90), rgb(60, 58, 62), 0.45f, rgb(140, 170, 255), rgb(10, 20, 60), rgb(40, 60, 120), false, 101});
-    // moon in the window
-    c.shape(ellipsePoly(400, 92, 16, 16), rgb(240, 240, 255), 0.9f);
-    strawPile(c, 210, 470, 260, 70, 5, rgb(150, 130, 80));
-    // the girl hugging her knees on the straw, lit by the moon
-    Person girl;
-    girl.x = 230, girl.footY = 478, girl.height = 330;
-    girl.pose = Pose::Sit, girl.hair = Hair::Long;
-    girl.cloth = rgb(150, 140, 130), girl.hairCol = rgb(60, 40, 30), girl.skin = rgb(220, 190, 170);
-    girl.lightX = 0.8f, girl.ambient = 0.4f, girl.rim = rgb(160, 190, 255), girl.rimStrength = 0.45f;
+    // night: torchlight from the corridor, moonlight at the way out
+    Canvas c = frontOfCell({rgb(74, 76, 92), rgb(104, 84, 70), rgb(70, 66, 70), rgb(30, 50, 110), rgb(120, 150, 210), 1.f, true, 101});
+    barShadows(c, 330, 120, 58, 13, kBarsX0, 0.22f, rgb(255, 150, 70));
+    strawPile(c, 150, 470, 230, 60, 5, rgb(130, 112, 70));
+    c.shape(strokePolys({{598, 378}, {700, 368}}, 6), rgb(110, 80, 50));  // a stick by the bars
+    // she sits on the stones hugging her knees, listening to the voice from the wall
+    Person girl = cast::wanderer();
+    girl.x = 262, girl.footY = 474, girl.height = 94 * 6.2f;
+    girl.legs = Legs::KneesUp, girl.armL = Arm::Hug, girl.armR = Arm::Hug, girl.ropeMarks = true;
+    girl.face.eyes = Eyes::Wide, girl.face.brows = Brows::Worried, girl.face.mouth = Mouth::Gasp, girl.face.blush = 0.15f;
+    girl.turn = -0.45f, girl.face.gazeX = -0.85f, girl.tilt = -0.06f;
+    girl.lightX = 0.6f, girl.ambient = 0.5f, girl.light = 0.92f, girl.tint = {0.96f, 0.92f, 0.98f};
+    girl.rim = rgb(255, 150, 70), girl.rimStrength = 0.75f;
     drawPerson(c, girl);
-    // cell bars in the foreground right, torchlight beyond them
-    c.glow(700, 260, 220, 240, rgb(255, 130, 50), 0.45f);
-    ironBars(c, 560, 736, 0, 544, 44, 14, rgb(35, 35, 40), rgb(150, 110, 90));
-    // cold night tone
-    c.apply([](int, int, Col& col) { col = Col{col.r * 0.85f, col.g * 0.9f, col.b * 1.1f}; });
-    c.vignette(0.7f);
-    c.grain(0.03f, 3);
+    c.glow(330, 150, 420, 320, rgb(255, 140, 60), 0.12f);
+    c.apply([](int, int, Col& col) { col = Col{col.r * 0.9f, col.g * 0.92f, col.b * 1.06f}; });
+    c.vignette(0.6f);
+    c.grain(0.025f, 3);
     return c;
 }
 
 Canvas captive1Costume() {
-    Canvas c = cell({rgb(160, 150, 150), rgb(200, 180, 160), 0.5f, rgb(255, 230, 170), rgb(120, 190, 255), rgb(220, 240, 255), false, 102});
-    // a sparkling clean floor
-    c.shape(rectPoly(0, 420, W, 124), rgb(255, 255, 255), 0.12f, Blend::Add);
-    Person maid;
-    maid.x = 368, maid.footY = 520, maid.height = 400;
-    maid.pose = Pose::HoldMop, maid.outfit = Outfit::Maid, maid.hair = Hair::Long;
-    maid.cloth = rgb(40, 40, 70), maid.cloth2 = rgb(250, 250, 250), maid.hairCol = rgb(120, 70, 40);
-    maid.headband = true, maid.lightX = 0.5f, maid.ambient = 0.75f;
+    // the same cell by day, scrubbed till it shines
+    Canvas c = frontOfCell({rgb(170, 164, 170), rgb(190, 170, 150), rgb(200, 190, 190), rgb(140, 200, 255), rgb(240, 250, 255), 0.f, false, 102});
+    c.shape(rectPoly(0, kSill + 12, W, H - kSill - 12), rgb(255, 255, 255), 0.18f, Blend::Add);
+    for (int i = 0; i < 26; ++i)
+        sparkle(c, 40 + std::fmod(i * 173.f, 660.f), 356 + std::fmod(i * 61.f, 170.f), 5 + (i % 4) * 3, rgb(255, 255, 225));
+    for (int i = 0; i < 14; ++i)  // the floor's shine just below the bars, where it shows above the message window
+        sparkle(c, 130 + i * 44.f + std::fmod(i * 17.f, 20.f), 358 + std::fmod(i * 13.f, 30.f), 9 + (i % 3) * 4, rgb(255, 255, 235));
+    c.shape(rectPoly(kBarsX0, kSill + 12, W - kBarsX0, 40), vgrad({{0.64f, rgb(255, 255, 255)}, {0.72f, rgb(0, 0, 0)}}), 0.35f, Blend::Add);
+    // the jailer at the bars, mouth open at the sight
+    Goblin g = cast::jailer();
+    g.x = 640, g.footY = 336, g.height = 250, g.face = GoblinFace::Surprised, g.sweat = true, g.gazeX = -0.8f;
+    g.club = false, g.lightX = -0.4f, g.ambient = 0.8f;
+    drawGoblin(c, g);
+    ironBars(c, kBarsX0 + 20 + 58 * 8, W, 0, kSill, 58, 13, rgb(80, 80, 90), rgb(230, 230, 240));
+    // she stands proudly with her mop
+    Person maid = cast::wanderer();
+    Outfit& o = maid.outfit;
+    o.top = rgb(44, 44, 70), o.neck = Neck::Collar, o.trim = rgb(252, 252, 252), o.sleeve = Sleeve::Puff, o.bodice = false;
+    o.lower = Lower::Skirt, o.lowerCol = rgb(44, 44, 70), o.flare = 1.25f;
+    o.apron = true, o.apronCol = rgb(252, 252, 250), o.stockings = true, o.stockingCol = rgb(40, 40, 54), o.shoes = rgb(30, 26, 30);
+    maid.hat = Hat::Maid, maid.hatCol = rgb(252, 252, 252);
+    maid.armL = Arm::Hip, maid.armR = Arm::Hold, maid.prop = Prop::Mop;
+    maid.face.eyes = Eyes::Happy, maid.face.brows = Brows::Raised, maid.face.mouth = Mouth::Grin, maid.face.blush = 0.55f;
+    maid.turn = 0.15f, maid.lightX = 0.5f, maid.ambient = 0.76f;
+    frameKneeUp(maid, 290, 70, 404);
     drawPerson(c, maid);
-    for (int i = 0; i < 24; ++i)
-        sparkle(c, 60 + std::fmod(i * 173.f, 620.f), 380 + std::fmod(i * 61.f, 150.f), 6 + (i % 4) * 3, rgb(255, 255, 220));
-    // bubbles and a bucket
-    for (int i = 0; i < 10; ++i) {
-        float x = 120 + std::fmod(i * 97.f, 500.f), y = 120 + std::fmod(i * 67.f, 220.f), r = 8 + (i % 3) * 6;
-        c.shape(ellipsePoly(x, y, r, r), rgb(200, 230, 255), 0.25f);
-        c.shape(ellipsePoly(x - r * 0.3f, y - r * 0.3f, r * 0.25f, r * 0.25f), rgb(255, 255, 255), 0.8f);
+    // a bucket and bubbles
+    c.shape({{470, 452}, {540, 452}, {530, 520}, {480, 520}}, rgb(140, 150, 170));
+    c.shape(ellipsePoly(505, 452, 35, 8), rgb(190, 230, 255));
+    for (int i = 0; i < 12; ++i) {
+        float x = 90 + std::fmod(i * 97.f, 560.f), y = 90 + std::fmod(i * 67.f, 240.f), r = 7 + (i % 3) * 6;
+        c.shape(ellipsePoly(x, y, r, r), rgb(200, 230, 255), 0.22f);
+        c.shape(ellipsePoly(x - r * 0.3f, y - r * 0.3f, r * 0.25f, r * 0.25f), rgb(255, 255, 255), 0.85f);
     }
-    c.shape({{560, 470}, {620, 470}, {612, 525}, {568, 525}}, rgb(130, 140, 160));
-    c.shape(ellipsePoly(590, 470, 30, 7), rgb(180, 220, 255));
-    ironBars(c, 660, 736, 0, 544, 44, 12, rgb(80, 80, 90), rgb(220, 220, 230));
-    c.apply([](int, int, Col& col) { col = mix(col, Col{1.0f, 0.93f, 0.95f}, 0.1f); });
-    c.vignette(0.25f);
+    c.apply([](int, int, Col& col) { col = mix(col, Col{1.0f, 0.95f, 0.96f}, 0.08f); });
+    c.vignette(0.22f);
     return c;
 }
 
 Canvas goblinPrison() {
+    // from inside a cell: the jailer outside the barred door, on the first
+    // steps of the stone stairs up to the right, looking back as he talks
     Canvas c(W, H);
-    // a torch-lit corridor between cells, green with damp
-    stoneWall(c, 0, 0, W, 430, rgb(60, 80, 55), 303, 60);
+    stoneWall(c, 0, 0, W, 440, rgb(66, 80, 58), 303, 60);
     c.shape(rectPoly(0, 420, W, 124), [](float x, float y) {
-        return mix(rgb(30, 40, 28), rgb(55, 70, 45), fbm(x / 40, y / 12, 8, 3)) * (0.6f + 0.6f * (y - 420) / 124);
+        return mix(rgb(30, 38, 28), rgb(58, 68, 46), fbm(x / 40, y / 12, 8, 3)) * (0.6f + 0.6f * (y - 420) / 124);
     });
-    c.shape(rectPoly(250, 70, 236, 350), rgb(10, 12, 10));  // a dark doorway
-    Path arch;
-    arch.moveTo(250, 70).cubicTo(250, 0, 486, 0, 486, 70);
-    c.shape(arch.polys, rgb(10, 12, 10));
-    torch(c, 150, 180, 1.1f);
-    torch(c, 586, 180, 1.1f);
-    // the goblin jailer in front, a little below centre
-    Goblin g;
-    g.x = 368, g.footY = 520, g.height = 360;
-    g.lightX = 0.0f, g.ambient = 0.6f;
+    // the stairs up to the right, into the dark
+    constexpr float kStep0 = 200, kTread = 80, kRise = 36, kFloor = 430;
+    for (int i = 0; i < 8; ++i) {
+        float x = kStep0 + i * kTread, y = kFloor - (i + 1) * kRise;
+        float k = 1.0f - i * 0.06f;
+        c.shape(rectPoly(x, y, W - x, kFloor - y), [=](float px, float py) {  // the step's stone
+            return rgb(74, 84, 62) * (k * (0.8f + 0.35f * fbm(px / 16, py / 10, 70 + i, 2)));
+        });
+        c.shape(rectPoly(x, y, W - x, 9), rgb(160, 166, 128) * k);   // its worn top
+        c.shape(rectPoly(x, y + 9, W - x, 3), rgb(36, 40, 30) * k);  // the shadow under the nosing
+        c.shape(rectPoly(x, y, 3, kRise), rgb(190, 196, 150) * k);   // the lit edge
+    }
+    c.glow(560, 250, 260, 200, rgb(255, 170, 90), 0.18f);
+    torch(c, 176, 170, 1.1f);
+    torch(c, 624, 96, 0.9f);
+    // the jailer climbing: one foot on the first step, one on the second,
+    // turning his head back to the cell as he talks
+    Goblin g = cast::jailer();
+    g.height = 340, g.x = 290, g.footY = kFloor - kRise, g.pose = GoblinPose::StepUp, g.face = GoblinFace::Sneer;
+    g.gazeX = -0.35f, g.turn = -0.25f, g.lightX = -0.5f, g.ambient = 0.58f, g.rim = rgb(255, 170, 90), g.rimStrength = 0.6f;
     drawGoblin(c, g);
-    // a shadow cast huge on the wall behind
-    // bars in the foreground frame the view from inside a cell
-    ironBars(c, 20, 716, 0, 544, 96, 16, rgb(25, 28, 25), rgb(120, 140, 100));
-    c.apply([](int, int, Col& col) { col = Col{col.r * 0.95f, col.g * 1.05f, col.b * 0.85f}; });
-    c.vignette(0.75f);
-    c.grain(0.035f, 7);
+    // the cell's barred door in front, its lock to the right
+    ironBars(c, 8, 716, 0, 544, 112, 18, rgb(26, 28, 26), rgb(130, 140, 110));
+    c.shape(roundRectPoly(590, 250, 50, 70, 6), rgb(40, 40, 38));
+    c.shape(roundRectPoly(596, 256, 38, 58, 4), rgb(70, 66, 60));
+    c.shape(ellipsePoly(615, 280, 6, 9), rgb(8, 8, 8));
+    c.apply([](int, int, Col& col) { col = Col{col.r * 0.96f, col.g * 1.04f, col.b * 0.86f}; });
+    c.vignette(0.7f);
+    c.grain(0.03f, 7);
     return c;
 }
 
 Canvas captive2() {
-    Canvas c = cell({rgb(110, 85, 70), rgb(90, 70, 55), 0.6f, rgb(255, 150, 70), rgb(255, 120, 60), rgb(255, 200, 120), false, 104});
-    // a dividing wall: her cell on the left, his beyond it on the right
-    c.shape(rectPoly(470, 0, 50, 470), rgb(70, 55, 45));
-    c.shape(rectPoly(470, 0, 8, 470), rgb(120, 95, 75));
-    strawPile(c, 190, 480, 240, 60, 9, rgb(170, 140, 80));
-    Person obi;
-    obi.x = 400, obi.footY = 500, obi.height = 390;
-    obi.pose = Pose::Lean, obi.hair = Hair::Ponytail, obi.outfit = Outfit::Tunic;
-    obi.cloth = rgb(60, 100, 130), obi.hairCol = rgb(30, 20, 20), obi.skin = rgb(235, 195, 165);
-    obi.lightX = -0.7f, obi.ambient = 0.45f, obi.rim = rgb(255, 170, 90), obi.rimStrength = 0.9f;
-    obi.facingLeft = false;
-    drawPerson(c, obi);
-    Person man;
-    man.x = 640, man.footY = 500, man.height = 380;
-    man.pose = Pose::Sit, man.hair = Hair::Short, man.outfit = Outfit::Rags;
-    man.cloth = rgb(110, 90, 70), man.hairCol = rgb(50, 35, 25);
-    man.lightX = -0.6f, man.ambient = 0.35f, man.facingLeft = true, man.face = false;
+    // two cells side by side, cut open: her cell with its high window on the
+    // setting sun and the forest, the thick wall between them, and the man
+    // in the darker cell beyond it, his back to the same wall
+    Canvas c(W, H);
+    const float wall0 = 452, wall1 = 528;
+    stoneWall(c, 0, 0, wall0, 420, rgb(120, 92, 72), 104, 54);
+    stoneWall(c, wall1, 0, W - wall1, 420, rgb(80, 66, 60), 105, 54);
+    stoneFloor(c, 400, rgb(96, 76, 58), 9);
+    c.apply([&](int x, int y, Col& col) {
+        if (x > wall1 && y > 400) col = col * 0.6f;
+    });
+    skyWindow(c, 160, 40, 150, 104, rgb(255, 120, 70), rgb(255, 200, 120), rgb(40, 30, 40), rgb(120, 92, 72), 17);
+    lightBeam(c, {{170, 140}, {298, 140}, {440, 470}, {250, 470}}, rgb(255, 150, 70), 0.35f, 22);
+    c.shape(ellipsePoly(350, 470, 110, 22), rgb(255, 160, 80), 0.3f, Blend::Add);
+    // the door of her cell: an iron gate of bars (the one the jailer locks
+    // from the corridor), the dark corridor beyond it
+    c.shape(rectPoly(10, 110, 120, 296), rgb(40, 36, 36));
+    c.shape(rectPoly(18, 118, 104, 280), [](float x, float y) {
+        return mix(rgb(30, 24, 22), rgb(12, 10, 10), clamp01((y - 118) / 280)) + rgb(40, 20, 8) * clamp01(1 - x / 160);
+    });
+    ironBars(c, 30, 110, 112, 404, 20, 9, rgb(44, 40, 40), rgb(170, 130, 100));
+    c.shape(roundRectPoly(96, 236, 24, 34, 3), rgb(70, 62, 56));
+    c.shape(ellipsePoly(108, 250, 3, 5), rgb(8, 8, 8));
+    // her bed of straw
+    strawPile(c, 170, 418, 220, 56, 9, rgb(176, 144, 84));
+    // the dividing wall, cut through from the ceiling to the front edge of the floor
+    Poly cut = {{wall0, 0}, {wall1, 0}, {wall1 + 14, float(H)}, {wall0 - 14, float(H)}};
+    c.shape(cut, [](float x, float y) {
+        float n = fbm(x / 14, y / 14, 44, 3);
+        return mix(rgb(74, 62, 56), rgb(122, 106, 94), n);
+    });
+    for (float y = 30; y < H; y += 44) c.shape(rectPoly(wall0 - 14 * y / H, y, wall1 - wall0 + 28 * y / H, 2), rgb(50, 42, 38));
+    c.shape(strokePolys({{wall0, 0}, {wall0 - 14, float(H)}}, 4), rgb(152, 132, 112));
+    c.shape(strokePolys({{wall1, 0}, {wall1 + 14, float(H)}}, 4), rgb(40, 34, 32));
+    // his cell: no window, only a little light under his door
+    c.glow(690, 430, 140, 60, rgb(255, 150, 70), 0.2f);
+    Person man = cast::prisoner();
+    man.legs = Legs::KneesUp, man.armL = Arm::Knee, man.armR = Arm::Knee;
+    man.x = 620, man.footY = 478, man.height = 70 * 7.f;
+    man.turn = -0.5f, man.face.gazeX = -0.9f, man.face.eyes = Eyes::Half, man.face.mouth = Mouth::Talk;
+    man.lightX = -0.6f, man.ambient = 0.52f, man.light = 0.8f, man.tint = {1.0f, 0.88f, 0.8f}, man.rim = rgb(255, 160, 90);
+    man.rimStrength = 0.4f;
     drawPerson(c, man);
-    c.apply([](int, int, Col& col) { col = Col{col.r * 1.08f, col.g * 0.95f, col.b * 0.8f}; });
-    c.vignette(0.65f);
+    ironBars(c, 712, 736, 0, 470, 30, 12, rgb(36, 30, 28), rgb(150, 110, 80));  // the front of his cell
+    // 尾曲 stands by the wall, a hand on it, and answers him
+    Person obi = cast::obi();
+    obi.armL = Arm::Chest, obi.armR = Arm::OnWall;
+    frameKneeUp(obi, 372, 92, 420);
+    obi.turn = 0.45f, obi.face.gazeX = 0.9f, obi.face.eyes = Eyes::Determined, obi.face.mouth = Mouth::Talk;
+    obi.lightX = -0.6f, obi.ambient = 0.56f, obi.tint = {1.0f, 0.92f, 0.84f}, obi.rim = rgb(255, 170, 90), obi.rimStrength = 0.7f;
+    drawPerson(c, obi);
+    c.apply([](int, int, Col& col) { col = Col{col.r * 1.05f, col.g * 0.96f, col.b * 0.86f}; });
+    c.vignette(0.55f);
     c.grain(0.03f, 13);
     return c;
 }
 
 Canvas captive2Costume() {
-    Canvas c = cell({rgb(170, 160, 140), rgb(190, 170, 140), 0.55f, rgb(255, 240, 180), rgb(140, 200, 255), rgb(230, 245, 255), false, 105});
-    Person obi;
-    obi.x = 250, obi.footY = 520, obi.height = 380;
-    obi.pose = Pose::ArmsUp, obi.hair = Hair::Ponytail, obi.outfit = Outfit::Sport;
-    obi.cloth = rgb(240, 110, 90), obi.cloth2 = rgb(40, 60, 140), obi.hairCol = rgb(30, 20, 20), obi.headband = true;
-    obi.lightX = 0.4f, obi.ambient = 0.75f;
-    drawPerson(c, obi);
-    Goblin g;
-    g.x = 540, g.footY = 520, g.height = 280, g.armsUp = true, g.club = false, g.keys = false;
-    g.cloth = rgb(240, 110, 90), g.lightX = -0.3f, g.ambient = 0.8f, g.eyes = rgb(60, 40, 20);
+    // morning exercises: 尾曲 counting in her cell, the jailer copying her
+    // on the other side of the bars
+    Canvas c(W, H);
+    stoneWall(c, 0, 0, W, 420, rgb(178, 166, 146), 106, 54);
+    stoneFloor(c, 400, rgb(196, 176, 146), 10);
+    skyWindow(c, 120, 44, 120, 90, rgb(120, 190, 255), rgb(220, 240, 255), {-1, -1, -1}, rgb(178, 166, 146), 19);
+    lightBeam(c, {{120, 134}, {240, 134}, {330, 500}, {150, 500}}, rgb(255, 240, 190), 0.3f, 22);
+    Goblin g = cast::jailer();
+    g.x = 600, g.footY = 440, g.height = 300, g.pose = GoblinPose::ArmsUp, g.face = GoblinFace::Puffing, g.sweat = true;
+    g.club = false, g.keys = true, g.lightX = -0.3f, g.ambient = 0.8f;
     drawGoblin(c, g);
-    // motion marks and notes of the exercise count
-    for (float sx : {250.f, 540.f}) {
-        for (int side = -1; side <= 1; side += 2) {
-            float x = sx + side * 110;
-            for (int k = 0; k < 3; ++k)
-                c.shape(strokePolys({{x + side * k * 10, 130.f + k * 16}, {x + side * (k * 10 + 20), 120.f + k * 16}}, 4), rgb(255, 255, 255), 0.9f);
-        }
+    ironBars(c, 470, W, 0, 430, 52, 12, rgb(90, 86, 84), rgb(230, 226, 220));
+    Person obi = cast::obi();
+    Outfit& o = obi.outfit;
+    o = Outfit{};
+    o.top = rgb(236, 96, 80), o.neck = Neck::Round, o.sleeve = Sleeve::Short;
+    o.lower = Lower::Shorts, o.lowerCol = rgb(40, 56, 130), o.shoes = rgb(250, 250, 250);
+    obi.hat = Hat::Headband, obi.hatCol = rgb(252, 252, 252);
+    obi.legs = Legs::Apart, obi.armL = Arm::Up, obi.armR = Arm::Up;
+    obi.face.eyes = Eyes::Happy, obi.face.brows = Brows::Raised, obi.face.mouth = Mouth::Grin, obi.face.blush = 0.5f;
+    obi.lightX = 0.4f, obi.ambient = 0.78f;
+    frameKneeUp(obi, 250, 96, 420);
+    drawPerson(c, obi);
+    for (float sx : {250.f, 600.f}) {
+        motionMarks(c, sx - 130, 120, 40, -1);
+        motionMarks(c, sx + 130, 120, 40, 1);
     }
     for (int i = 0; i < 6; ++i) {
-        float x = 100 + i * 110.f, y = 60 + (i % 2) * 40;
-        c.shape(ellipsePoly(x, y + 26, 9, 7), rgb(255, 120, 150));
-        c.shape(rectPoly(x + 6, y, 3, 26), rgb(255, 120, 150));
-        c.shape({{x + 9, y}, {x + 22, y + 8}, {x + 9, y + 10}}, rgb(255, 120, 150));
+        float x = 80 + i * 116.f, y = 40 + (i % 2) * 36;
+        c.shape(ellipsePoly(x, y + 26, 9, 7), rgb(255, 110, 140));
+        c.shape(rectPoly(x + 6, y, 3, 26), rgb(255, 110, 140));
+        c.shape({{x + 9, y}, {x + 22, y + 8}, {x + 9, y + 10}}, rgb(255, 110, 140));
     }
-    c.apply([](int, int, Col& col) { col = mix(col, Col{1.0f, 0.97f, 0.9f}, 0.1f); });
-    c.vignette(0.25f);
+    c.apply([](int, int, Col& col) { col = mix(col, Col{1.0f, 0.97f, 0.9f}, 0.08f); });
+    c.vignette(0.22f);
     return c;
 }
 
 Canvas captive3() {
-    // dawn through the window: the two prisoners look at the first light
-    Canvas c = cell({rgb(95, 85, 100), rgb(80, 72, 80), 0.85f, rgb(255, 190, 140), rgb(120, 120, 200), rgb(255, 180, 120), false, 106});
-    c.glow(368, 110, 120, 80, rgb(255, 220, 160), 0.6f);
-    Person girl;
-    girl.x = 300, girl.footY = 510, girl.height = 370;
-    girl.pose = Pose::Reach, girl.hair = Hair::Long, girl.outfit = Outfit::Dress;
-    girl.cloth = rgb(170, 150, 170), girl.cloth2 = rgb(220, 210, 200), girl.hairCol = rgb(90, 55, 35);
-    girl.lightX = 0.3f, girl.ambient = 0.45f, girl.rim = rgb(255, 200, 150), girl.rimStrength = 1.0f, girl.face = false;
-    drawPerson(c, girl);
-    // the boy beyond the bars of the next cell
-    ironBars(c, 500, 736, 0, 544, 40, 12, rgb(40, 35, 40), rgb(200, 150, 120));
-    Person boy;
-    boy.x = 600, boy.footY = 505, boy.height = 320;
-    boy.pose = Pose::Stand, boy.hair = Hair::Short, boy.outfit = Outfit::Rags;
-    boy.cloth = rgb(120, 110, 90), boy.hairCol = rgb(60, 40, 25), boy.face = false;
-    boy.lightX = -0.5f, boy.ambient = 0.4f, boy.facingLeft = true, boy.rim = rgb(255, 200, 150);
+    // dawn: the window whitens; the boy in the next cell reaches through the
+    // bars between the two cells and she reaches back
+    Canvas c(W, H);
+    stoneWall(c, 0, 0, W, 420, rgb(104, 92, 108), 106, 54);
+    stoneFloor(c, 400, rgb(86, 76, 86), 11);
+    c.apply([&](int x, int, Col& col) {
+        if (x > 430) col = col * 0.82f;
+    });
+    skyWindow(c, 150, 40, 130, 96, rgb(130, 130, 210), rgb(255, 200, 150), rgb(60, 50, 70), rgb(104, 92, 108), 23);
+    c.glow(215, 90, 160, 110, rgb(255, 220, 170), 0.5f);
+    lightBeam(c, {{150, 136}, {280, 136}, {520, 500}, {300, 500}}, rgb(255, 200, 150), 0.4f, 26);
+    Person boy = cast::boy();
+    boy.armL = Arm::Reach, boy.armR = Arm::Down;
+    boy.turn = -0.4f, boy.face.gazeX = -0.8f;
+    boy.lightX = -0.7f, boy.ambient = 0.58f, boy.rim = rgb(255, 210, 160), boy.rimStrength = 0.8f, boy.light = 0.95f;
+    frameKneeUp(boy, 560, 150, 470);
     drawPerson(c, boy);
-    ironBars(c, 520, 736, 0, 544, 40, 12, rgb(40, 35, 40), rgb(200, 150, 120));
-    for (int i = 0; i < 30; ++i) sparkle(c, 260 + std::fmod(i * 71.f, 260.f), 180 + std::fmod(i * 47.f, 300.f), 1.5f + (i % 3), rgb(255, 220, 180));
-    c.apply([](int, int, Col& col) { col = Col{col.r * 1.05f, col.g * 0.97f, col.b * 0.95f}; });
-    c.vignette(0.55f);
+    // the bars between the cells
+    ironBars(c, 392, 470, 0, 544, 39, 12, rgb(40, 36, 42), rgb(210, 170, 140));
+    Person girl = cast::dawnGirl();
+    girl.armL = Arm::Chest, girl.armR = Arm::Reach;
+    girl.turn = 0.4f, girl.face.gazeX = 0.8f, girl.face.eyes = Eyes::Soft, girl.face.mouth = Mouth::Smile, girl.face.blush = 0.5f;
+    girl.lightX = -0.7f, girl.ambient = 0.6f, girl.rim = rgb(255, 210, 160), girl.rimStrength = 0.9f;
+    frameKneeUp(girl, 250, 84, 440);
+    drawPerson(c, girl);
+    for (int i = 0; i < 30; ++i) sparkle(c, 200 + std::fmod(i * 71.f, 300.f), 150 + std::fmod(i * 47.f, 260.f), 1.5f + (i % 3), rgb(255, 220, 180));
+    c.apply([](int, int, Col& col) { col = Col{col.r * 1.04f, col.g * 0.97f, col.b * 0.96f}; });
+    c.vignette(0.5f);
     return c;
 }
 
