@@ -1,6 +1,11 @@
 // Each raster operation over the game's whole-screen block (800 x 576 on
-// 785 x 587 surfaces, so 785 x 576 pixels move) next to a memcpy of the
-// same bytes. The "ratio" counter is time / memcpy time (goal: <= 1.5).
+// 785 x 587 surfaces, so 785 x 576 pixels move) against the C library's
+// own routine for the same bytes, timed alternately in the same run, one
+// op then one anchor, so that a busy machine slows both alike:
+//   copy, AND, XOR against memcpy; a copy onto itself one pixel higher
+//   against memmove; the fills against memset.
+// The counter x_anchor is the median op time over the median anchor time
+// (goal: at most 1.15).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +19,9 @@ using namespace vm;
 
 namespace {
 constexpr int kW = 785, kH = 587;
-constexpr size_t kBytes = size_t(kW) * 576 * 4;
+constexpr size_t kPixels = size_t(kW) * 576;
+constexpr size_t kBytes = kPixels * 4;
+using Clock = std::chrono::steady_clock;
 
 Surface makeSurface(uint32_t seed) {
     Surface s("b", SurfaceKind::Offscreen, kW, kH);
@@ -23,58 +30,56 @@ Surface makeSurface(uint32_t seed) {
     return s;
 }
 
-// Median time of one memcpy of the block, measured once in this run.
-double memcpyNs() {
-    static const double ns = [] {
-        std::vector<uint32_t> a(kBytes / 4, 1), b(kBytes / 4, 2);
-        std::vector<double> t;
-        for (int i = 0; i < 301; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            std::memcpy(b.data(), a.data(), kBytes);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-            t.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
-        }
-        std::nth_element(t.begin(), t.begin() + 150, t.end());
-        return t[150];
-    }();
-    return ns;
-}
-
-// Runs `op` for the benchmark and reports its median time over memcpy's.
-template <class Op>
-void measure(benchmark::State& st, Op op) {
-    std::vector<double> t;
-    for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        op();
-        benchmark::ClobberMemory();
-        t.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
-    }
+double median(std::vector<double>& t) {
     std::nth_element(t.begin(), t.begin() + long(t.size() / 2), t.end());
-    st.counters["x_memcpy"] = t[t.size() / 2] / memcpyNs();
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(kBytes));
+    return t[t.size() / 2];
 }
 
-void BM_memcpy(benchmark::State& st) {
-    std::vector<uint32_t> a(kBytes / 4, 1), b(kBytes / 4, 2);
+template <class Fn>
+double timed(Fn fn) {
+    const auto t0 = Clock::now();
+    fn();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+// The op and its anchor, one after the other on every iteration.
+template <class Op, class Anchor>
+void alternate(benchmark::State& st, Op op, Anchor anchor, const char* anchorName) {
+    std::vector<double> opNs, anchorNs;
     for (auto _ : st) {
-        std::memcpy(b.data(), a.data(), kBytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
+        opNs.push_back(timed(op));
+        anchorNs.push_back(timed(anchor));
     }
+    const double o = median(opNs), a = median(anchorNs);
+    st.counters["op_us"] = o / 1000;
+    st.counters["anchor_us"] = a / 1000;
+    st.counters["x_anchor"] = o / a;
+    st.SetLabel(std::string("against ") + anchorName);
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(kBytes));
 }
 
 template <Rop rop>
 void BM_blt(benchmark::State& st) {
     Surface d = makeSurface(1), s = makeSurface(2);
-    measure(st, [&] { blt(d, 0, 0, 800, 576, s, 0, 0, rop); });
+    std::vector<uint32_t> a(kPixels, 1), b(kPixels, 2);
+    alternate(st, [&] { blt(d, 0, 0, 800, 576, s, 0, 0, rop); },
+              [&] {
+                  std::memcpy(b.data(), a.data(), kBytes);
+                  benchmark::DoNotOptimize(b.data());
+              },
+              "memcpy");
 }
 
-void BM_blt_self_up(benchmark::State& st) {  // the credits scroll: onto itself one pixel higher
+void BM_blt_self_up(benchmark::State& st) {  // the credits roll's raise: onto itself one pixel higher
     Surface d = makeSurface(3);
-    measure(st, [&] { blt(d, 0, 0, 800, 576, d, 0, 1, Rop::SrcCopy); });
+    std::vector<uint32_t> a(kPixels + kW, 1);
+    alternate(st, [&] { blt(d, 0, 0, 800, 576, d, 0, 1, Rop::SrcCopy); },
+              [&] {
+                  std::memmove(a.data(), a.data() + kW, kBytes);
+                  benchmark::DoNotOptimize(a.data());
+              },
+              "memmove");
 }
 
 template <PenMix mix>
@@ -82,11 +87,16 @@ void BM_fill(benchmark::State& st) {
     Surface d = makeSurface(4);
     d.penMix = mix;
     d.pen = Rgb{0x12, 0x34, 0x56};
-    measure(st, [&] { d.fillBox(0, 0, 800, 576); });
+    std::vector<uint32_t> a(kPixels, 1);
+    alternate(st, [&] { d.fillBox(0, 0, 800, 576); },
+              [&] {
+                  std::memset(a.data(), 0x5A, kBytes);
+                  benchmark::DoNotOptimize(a.data());
+              },
+              "memset");
 }
 }  // namespace
 
-BENCHMARK(BM_memcpy);
 BENCHMARK(BM_blt<Rop::SrcCopy>)->Name("blt/SRCCOPY");
 BENCHMARK(BM_blt<Rop::SrcAnd>)->Name("blt/SRCAND");
 BENCHMARK(BM_blt<Rop::SrcInvert>)->Name("blt/SRCINVERT");

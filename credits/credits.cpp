@@ -104,7 +104,9 @@ void Game::scrollTick() {
 }
 
 void Game::settleScroll() {
-    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1}) s->settled();
+    const bool window = Form1.owes(&rollWork_);
+    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1})
+        if (s->owes(&rollWork_)) s->settled();
     const int k = pendingScroll;
     pendingScroll = 0;
     if (k == 0) return;
@@ -139,7 +141,24 @@ void Game::settleScroll() {
             b[x] = (bg[x] & below[x]) ^ e[x];
         }
     }
-    画面描き換え();
+    if (window) 画面描き換え();
+}
+
+// The window alone, for a frame to show: Buffer1's rows there are
+// (background AND NOT layer) XOR layer, which is background OR layer, with
+// the layer raised by the ticks still owed; the rest waits.
+void Game::settleScrollWindow() {
+    Form1.settled();
+    const int k = pendingScroll;
+    const int w = std::min({Form1.width(), efect.width(), buffer2.width()});
+    const int h = std::min({Form1.height(), kScreenH, buffer2.height()});
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
+        const uint32_t* bg = buffer2.rawRow(y);
+        uint32_t* f = Form1.rawRow(y);
+        for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
+    }
+    Form1.changed();
 }
 
 // Switch 4: out of the credits, back to the main menu.

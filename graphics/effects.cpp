@@ -1,9 +1,15 @@
 // The open and close transitions: one frame per tick of the main timer.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "shell/game.h"
 
 namespace vm {
+
+Game::EffectRect Game::effectRect(float s) {
+    return {int(std::floor(272.0f - s)), int(std::floor(272.0f - s)), int(std::ceil(463.0f + s)), int(std::ceil(272.0f + s))};
+}
 
 void Game::画面エフェクト初期(int kind) {
     effectKind = kind;
@@ -44,9 +50,14 @@ void Game::画面エフェクト処理2() {
 }
 
 void Game::settleEffect() {
-    for (Surface* sf : {&efect, &Buffer1, &buffer2, &Form1}) sf->settled();
-    if (!effectFrame_.due) return;
-    effectFrame_.due = false;
+    const bool window = Form1.owes(&effectWork_);
+    const bool layer = efect.owes(&effectWork_);
+    for (Surface* sf : {&efect, &Buffer1, &buffer2, &Form1})
+        if (sf->owes(&effectWork_)) sf->settled();
+    if (!layer) {
+        if (window) 画面描き換え();
+        return;
+    }
     const float s = effectFrame_.size;
     // Made later than the frame, so the layer's pen is kept as whoever set
     // it since left it.
@@ -58,14 +69,34 @@ void Game::settleEffect() {
         // Close sizes end in .5: the rectangle is rounded outwards to whole
         // pixels (floor on the top-left corner, ceil on the bottom-right), so
         // the picture never shows less than the exact rectangle would.
-        efect.fillBox(int(std::floor(272.0f - s)), int(std::floor(272.0f - s)), int(std::ceil(463.0f + s)),
-                      int(std::ceil(272.0f + s)), Rgb{255, 255, 255});
+        const EffectRect r = effectRect(s);
+        efect.fillBox(r.x1, r.y1, r.x2, r.y2, Rgb{255, 255, 255});
     }
     efect.pen = pen;
     efect.penMix = mix;
     背景転送();
     blt(Buffer1, 0, 0, 800, 576, efect, 0, 0, Rop::SrcAnd);
-    画面描き換え();
+    if (window) 画面描き換え();
+}
+
+// The window alone, for a frame to show: the background inside the
+// rectangle, black outside it; the layer and Buffer1 wait.
+void Game::settleEffectWindow() {
+    Form1.settled();
+    const EffectRect r = effectFrame_.rectangle ? effectRect(effectFrame_.size) : EffectRect{0, 0, -1, -1};
+    const int w = std::min(Form1.width(), buffer2.width()), h = std::min(Form1.height(), buffer2.height());
+    const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, w - 1);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* f = Form1.rawRow(y);
+        if (y < r.y1 || y > r.y2 || x1 > x2) {
+            std::fill_n(f, w, 0u);
+            continue;
+        }
+        std::fill_n(f, x1, 0u);
+        std::memcpy(f + x1, buffer2.rawRow(y) + x1, size_t(x2 - x1 + 1) * 4);
+        std::fill_n(f + x2 + 1, w - x2 - 1, 0u);
+    }
+    Form1.changed();
 }
 
 }  // namespace vm

@@ -73,9 +73,21 @@ void Surface::setPicture(const Image* img) {
 namespace {
 
 // The pen mixes over one run of pixels.
+// A run of one colour: the string store the C library's memset uses for
+// large blocks, with a 32-bit pattern.
+void fillColour(uint32_t* p, size_t n, uint32_t c) {
+#if defined(__x86_64__)
+    if (n >= 1024) {
+        asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(c) : "memory");
+        return;
+    }
+#endif
+    std::fill_n(p, n, c);
+}
+
 void fillRun(uint32_t* p, size_t n, PenMix mix, uint32_t c) {
     switch (mix) {
-    case PenMix::CopyPen: std::fill_n(p, n, c); break;
+    case PenMix::CopyPen: fillColour(p, n, c); break;
     case PenMix::MaskPen: for (size_t i = 0; i < n; ++i) p[i] &= c; break;
     case PenMix::Not: for (size_t i = 0; i < n; ++i) p[i] = ~p[i] & 0x00FFFFFFu; break;
     }

@@ -30,10 +30,13 @@ struct Image {
 
 // Work owed to some surfaces, done when any of them is looked at or
 // written (the credits roll raises its layer this way: a frame nobody asks
-// for is never made).
+// for is never made). `which` is the surface being accessed: the work may
+// make just that one now and the others later, as long as each ends up as
+// the work would have left it.
+class Surface;
 class DeferredWork {
 public:
-    virtual void settle() = 0;
+    virtual void settle(const Surface& which) = 0;
 
 protected:
     ~DeferredWork() = default;
@@ -82,6 +85,10 @@ public:
         owed_ = work;
     }
     void settled() { owed_ = nullptr; }
+    bool owes(const DeferredWork* work) const { return owed_ == work; }
+    // The pixels as they lie, for the owed work itself (no settling).
+    uint32_t* rawRow(int y) { return px_.data() + size_t(y) * size_t(w_); }
+    const uint32_t* rawRow(int y) const { return px_.data() + size_t(y) * size_t(w_); }
 
     // Writable pixels count as a change: whoever asks for them writes.
     uint32_t* row(int y) { settle(); changed(); return px_.data() + size_t(y) * size_t(w_); }
@@ -104,7 +111,7 @@ public:
     void fillBox(int x1, int y1, int x2, int y2, Rgb colour) { pen = colour; fillBox(x1, y1, x2, y2); }
 
 private:
-    void settle() const { if (owed_) owed_->settle(); }
+    void settle() const { if (owed_) owed_->settle(*this); }
 
     int w_ = 0, h_ = 0;
     std::vector<uint32_t> px_;

@@ -122,6 +122,9 @@ public:
     void 画面エフェクト処理();
     void 画面エフェクト処理2();
     void settleEffect();
+    void settleEffectWindow();
+    struct EffectRect { int x1, y1, x2, y2; };  // both corners included
+    static EffectRect effectRect(float size);
 
     // ---- sound (sound/) ----
     int musicPlaying = 0;
@@ -242,19 +245,29 @@ public:
     void スタッフ表示中();
     void scrollTick();
     void settleScroll();
+    void settleScrollWindow();
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
     void スタッフ後切り替え();
 
 private:
     void buildSurfaces();
+    // What the roll and the effects owe their surfaces. Asked for the window
+    // alone (a frame to show), they make just its picture; anything else
+    // makes all of it.
     struct RollWork : DeferredWork {
         explicit RollWork(Game& game) : g(game) {}
-        void settle() override { g.settleScroll(); }
+        void settle(const Surface& which) override {
+            if (&which == &g.Form1) g.settleScrollWindow();
+            else g.settleScroll();
+        }
         Game& g;
     } rollWork_{*this};
     struct EffectWork : DeferredWork {
         explicit EffectWork(Game& game) : g(game) {}
-        void settle() override { g.settleEffect(); }
+        void settle(const Surface& which) override {
+            if (&which == &g.Form1) g.settleEffectWindow();
+            else g.settleEffect();
+        }
         Game& g;
     } effectWork_{*this};
     struct EffectFrame {
