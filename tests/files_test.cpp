@@ -58,8 +58,8 @@ const std::string kProgress = " \"\r\n !\r\n  \r\n";
 
 // Start-up removes what writes of "D_System." and "fontcfg.txt" that died
 // midway left behind, and nothing else: not a name that only looks alike,
-// not a folder or a link of that name, not a temporary file of a write that
-// is still going on (its lock is held).
+// not a folder, a pipe or a link of that name, not a temporary file of a
+// write that is still going on (its lock is held).
 TEST(Leftovers, StartUpRemovesTheTemporariesOfTheSettingsWritesOnly) {
     TempGameDir dir;
     dir.write("D_System", kProgress);
@@ -78,6 +78,7 @@ TEST(Leftovers, StartUpRemovesTheTemporariesOfTheSettingsWritesOnly) {
     };
     for (const char* k : keep) dir.write(k, "someone else's");
     fs::create_directory(dir.file(".fontcfg.txt.tmpFolder"));
+    ASSERT_EQ(::mkfifo(dir.file(".fontcfg.txt.tmpFifo01").c_str(), 0600), 0);
     dir.write("target", "linked to");
     fs::create_symlink(dir.file("target"), dir.file(".fontcfg.txt.tmpSymLnk"));
     // A write in progress elsewhere: its temporary file is locked.
@@ -102,6 +103,7 @@ TEST(Leftovers, StartUpRemovesTheTemporariesOfTheSettingsWritesOnly) {
     for (const std::string& n : expected) EXPECT_TRUE(run.traced("removed leftover " + dir.file(n))) << n;
     for (const char* k : keep) EXPECT_EQ(dir.read(k), "someone else's") << k;
     EXPECT_TRUE(fs::is_directory(dir.file(".fontcfg.txt.tmpFolder")));
+    EXPECT_TRUE(fs::is_fifo(dir.file(".fontcfg.txt.tmpFifo01")));
     EXPECT_TRUE(fs::is_symlink(dir.file(".fontcfg.txt.tmpSymLnk")));
     EXPECT_EQ(dir.read("target"), "linked to");
     EXPECT_EQ(dir.read(".D_System.tmpLive01"), "being written");
