@@ -258,8 +258,9 @@ std::string userDataFolder() {
 PosixFileSystem::PosixFileSystem(std::string root, std::string userData) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     while (userData.size() > 1 && userData.back() == '/') userData.pop_back();
-    // Root passes this test everywhere but on a read-only mount or an
-    // immutable folder, and then writes into the game folder as any owner would.
+    // The super-user passes this test everywhere but on a read-only mount or
+    // an immutable folder, and so keeps the player files in the game folder
+    // as its owner would.
     const bool writable = ::access(root_.c_str(), W_OK) == 0;
     data_ = writable || userData.empty() ? root_ : userData;
 }
