@@ -2,11 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vm {
@@ -133,41 +139,147 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes `data` to a temporary file beside `path`, then renames it into place.
-FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size, mode_t mode, const WriteFault& fault) {
+// The name of the temporary file a write of `name` goes through; the
+// start-up sweep removes exactly these.
+constexpr const char* kTempInfix = ".tmp";
+constexpr size_t kTempRandom = 6;  // mkostemp's XXXXXX
+std::string tempPattern(const std::string& dir, const std::string& name) {
+    return dir + "/." + name + kTempInfix + std::string(kTempRandom, 'X');
+}
+
+FileError syncFolderOf(const std::string& dir, const FolderSync& sync) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder we may write into but not read cannot be synced by us.
+    if (fd < 0) return errno == EACCES ? FileError::None : fileErrorFromErrno(errno);
+    const int r = sync ? sync(fd) : ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; there is nothing more to do on them.
+    if (r != 0 && e != EINVAL && e != EROFS) return fileErrorFromErrno(e);
+    return FileError::None;
+}
+
+// Writes `data` to a temporary file beside `path`, renames it into place,
+// then syncs the folder: until the folder is on disk, a power cut can still
+// lose the new name.
+FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size, mode_t mode, const WriteSeams& seams) {
     const std::string dir = folderOf(path);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? FileError::PathNotFound : fileErrorFromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return FileError::PathNotFound;
-    std::string tmp = dir + "/." + baseName(path) + ".tmpXXXXXX";
+    std::string tmp = tempPattern(dir, baseName(path));
     if (tmp.size() > 4095) return FileError::BadName;
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return fileErrorFromErrno(errno);
+    // Locked until the rename is done (a second descriptor keeps the lock
+    // past the close): the start-up sweep passes over a write in progress.
+    ::flock(fd, LOCK_EX);
+    const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     FileError e = writeAll(fd, data, size);
-    if (e == FileError::None && fault) e = fault(WriteStage::TempWritten);
+    if (e == FileError::None && seams.fault) e = seams.fault(WriteStage::TempWritten);
     if (e == FileError::None && ::fsync(fd) != 0) e = fileErrorFromErrno(errno);
     if (e == FileError::None && ::fchmod(fd, mode) != 0) e = fileErrorFromErrno(errno);
     if (::close(fd) != 0 && e == FileError::None) e = fileErrorFromErrno(errno);
-    if (e == FileError::None && fault) e = fault(WriteStage::Renaming);
+    if (e == FileError::None && seams.fault) e = seams.fault(WriteStage::Renaming);
     if (e == FileError::None && ::rename(name.data(), path.c_str()) != 0) e = fileErrorFromErrno(errno);
     if (e != FileError::None) ::unlink(name.data());
+    if (hold >= 0) ::close(hold);
     // A name missing at this point can only be the folder written into.
     if (e == FileError::NotFound) e = FileError::PathNotFound;
-    return e;
+    if (e != FileError::None) return e;
+    return syncFolderOf(dir, seams.syncFolder);
 }
+
+// mkdir -p with the mode the XDG rules ask of a user's data folder.
+FileError makeFolders(const std::string& path, mode_t mode) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return fileErrorFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return fileErrorFromErrno(errno);
+    return S_ISDIR(st.st_mode) ? FileError::None : FileError::PathNotFound;
+}
+
+std::string realFolder(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return {};
+    std::string out(r);
+    std::free(r);
+    return out;
+}
+
+// Whether `dir` is the root of a mounted file system.
+bool isMountPoint(const std::string& dir) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, dir.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // Kernels before 5.8: a mount point lies on another device than its parent.
+    struct stat self, parent;
+    if (::stat(dir.c_str(), &self) != 0 || ::stat((dir + "/..").c_str(), &parent) != 0) return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string withoutTrailingDots(std::string s) {
+    while (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
 }  // namespace
 
-FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteFault& fault) {
-    return writeViaTemp(path, data.data(), data.size(), 0644, fault);
+FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteSeams& seams) {
+    return writeViaTemp(path, data.data(), data.size(), 0644, seams);
 }
 
-PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {
+std::string userDataFolder() {
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directory rules say.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/valmerio";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+        home = h;
+    } else {
+        std::vector<char> buf(16384);
+        passwd pw, *found = nullptr;
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+            found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/share/valmerio";
+}
+
+PosixFileSystem::PosixFileSystem(std::string root, std::string userData) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    while (userData.size() > 1 && userData.back() == '/') userData.pop_back();
+    // The super-user passes this test everywhere but on a read-only mount or
+    // an immutable folder, and so keeps the player files in the game folder
+    // as its owner would.
+    const bool writable = ::access(root_.c_str(), W_OK) == 0;
+    data_ = writable || userData.empty() ? root_ : userData;
 }
 
-std::string PosixFileSystem::resolve(const std::string& gamePath) { return resolveGamePath(root_, gamePath); }
+bool PosixFileSystem::isPlayerFile(const std::string& gamePath) const {
+    const std::string name = withoutTrailingDots(gamePath);
+    if (name.find_first_of("\\/") != std::string::npos) return false;
+    for (const char* f : kPlayerFiles)
+        if (sameNameIgnoringCase(name, withoutTrailingDots(f))) return true;
+    return false;
+}
+
+FileError PosixFileSystem::makeDataDir() const {
+    return data_ == root_ ? FileError::None : makeFolders(data_, 0700);
+}
+
+std::string PosixFileSystem::resolve(const std::string& gamePath) {
+    return resolveGamePath(isPlayerFile(gamePath) ? data_ : root_, gamePath);
+}
 
 std::optional<Bytes> PosixFileSystem::read(const std::string& gamePath, FileError* err) {
     return readRealFile(resolve(gamePath), err);
@@ -175,21 +287,91 @@ std::optional<Bytes> PosixFileSystem::read(const std::string& gamePath, FileErro
 
 FileError PosixFileSystem::writeAtomic(const std::string& gamePath, const Bytes& data) {
     if (injectedFault != FileError::None) return injectedFault;
-    return writeRealFileAtomic(resolve(gamePath), data, faultAt);
+    if (isPlayerFile(gamePath))
+        if (FileError e = makeDataDir(); e != FileError::None) return e;
+    return writeRealFileAtomic(resolve(gamePath), data, seams());
 }
 
 FileError PosixFileSystem::remove(const std::string& gamePath) { return removeReal(resolve(gamePath)); }
 
 bool PosixFileSystem::exists(const std::string& gamePath) { return pathExists(resolve(gamePath)); }
 
+std::vector<std::string> PosixFileSystem::removeLeftoverTemporaries() {
+    std::vector<std::string> names;
+    for (const char* f : kPlayerFiles) names.push_back(withoutTrailingDots(f));
+    // ".D_System.tmpAb3xYz": a dot, the name (in any case, as resolve() may
+    // have matched it), ".tmp" and mkostemp's six letters and digits.
+    auto isLeftover = [&](const std::string& entry) {
+        const size_t tail = std::strlen(kTempInfix) + kTempRandom;
+        if (entry.size() < 1 + tail || entry[0] != '.') return false;
+        const std::string middle = entry.substr(1, entry.size() - 1 - tail);
+        if (entry.compare(entry.size() - tail, std::strlen(kTempInfix), kTempInfix) != 0) return false;
+        for (size_t i = entry.size() - kTempRandom; i < entry.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+        for (const std::string& n : names)
+            if (sameNameIgnoringCase(middle, n)) return true;
+        return false;
+    };
+    std::vector<std::string> removed;
+    DIR* d = ::opendir(data_.c_str());
+    if (!d) return removed;
+    while (dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (!isLeftover(entry)) continue;
+        const std::string path = data_ + "/" + entry;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        // Only a plain file that no live write holds, and still the one under that name.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev &&
+            ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
+}
+
+bool PosixFileSystem::isOwnFolder(const std::string& folder) const {
+    const std::string f = realFolder(folder);
+    return !f.empty() && (f == realFolder(root_) || f == realFolder(data_));
+}
+
+bool PosixFileSystem::noMediumIn(const std::string& folder) const {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || isOwnFolder(folder)) return false;
+    const std::string real = realFolder(folder);
+    if (real.empty()) return false;
+    for (const std::string& r : mediaRoots) {
+        const std::string root = realFolder(r);
+        if (root.empty() || (real != root && real.compare(0, root.size() + 1, root + "/") != 0)) continue;
+        for (std::string at = real;; at = folderOf(at)) {
+            if (isMountPoint(at)) return false;
+            if (at.size() <= root.size()) break;
+        }
+        return true;
+    }
+    return false;
+}
+
 FileError PosixFileSystem::removeReal(const std::string& real) {
+    if (noMediumIn(folderOf(real))) return FileError::NotReady;
     if (::unlink(real.c_str()) != 0) return fileErrorFromErrno(errno);
     return FileError::None;
 }
 
 bool PosixFileSystem::isReadOnlyReal(const std::string& real) {
     struct stat st;
-    return ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!(st.st_mode & S_IWUSR)) return true;
+    // chattr +i or +a: no rename may replace it, not even root's.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool fixed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return fixed;
 }
 
 FileError PosixFileSystem::copyFile(const std::string& srcReal, const std::string& dstReal) {
@@ -197,9 +379,17 @@ FileError PosixFileSystem::copyFile(const std::string& srcReal, const std::strin
     auto data = readRealFile(srcReal, &err);
     if (!data) return err == FileError::PathNotFound ? FileError::NotFound : err;
     if (injectedFault != FileError::None) return injectedFault;
+    const std::string folder = folderOf(dstReal);
+    if (noMediumIn(folder)) return FileError::NotReady;
+    if (folder == data_)
+        if (FileError e = makeDataDir(); e != FileError::None) return e;
+    // A write-protected medium or folder is told as such, whatever files of
+    // the same name it holds.
+    if (::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        return FileError::AccessDenied;
     if (isReadOnlyReal(dstReal)) return FileError::ReadOnlyFile;
     if (baseName(dstReal).size() > 255) return FileError::BadName;
-    return writeViaTemp(dstReal, data->data(), data->size(), 0644, faultAt);
+    return writeViaTemp(dstReal, data->data(), data->size(), 0644, seams());
 }
 
 }  // namespace vm

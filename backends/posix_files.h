@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -15,13 +16,26 @@ std::string resolveGamePath(const std::string& root, const std::string& gamePath
 // The stages of a write through a temporary file at which a test may make it fail.
 enum class WriteStage { TempWritten, Renaming };
 using WriteFault = std::function<FileError(WriteStage)>;
+// Stands in for fsync(2) of the folder's descriptor after a rename.
+using FolderSync = std::function<int(int folderFd)>;
+struct WriteSeams {
+    WriteFault fault;
+    FolderSync syncFolder;
+};
 
 // Maps an errno value from a failed file operation onto the game's kinds.
 FileError fileErrorFromErrno(int e);
 
+// Where the player files go when the game folder is not writable (an
+// installed copy): $XDG_DATA_HOME/valmerio, by default
+// ~/.local/share/valmerio. Empty when there is no home folder.
+std::string userDataFolder();
+
 class PosixFileSystem : public FileSystem {
 public:
-    explicit PosixFileSystem(std::string root);
+    // The data folder is settled here, once per start: the game folder when
+    // it is writable, else `userData` (made on the first write).
+    explicit PosixFileSystem(std::string root, std::string userData = userDataFolder());
     std::string resolve(const std::string& gamePath) override;
     std::optional<Bytes> read(const std::string& gamePath, FileError* err) override;
     FileError writeAtomic(const std::string& gamePath, const Bytes& data) override;
@@ -31,20 +45,37 @@ public:
     FileError removeReal(const std::string& real) override;
     bool isReadOnlyReal(const std::string& real) override;
     std::string gameDir() const override { return root_; }
+    std::string dataDir() const override { return data_; }
+    std::vector<std::string> removeLeftoverTemporaries() override;
+
+    // Folders under which removable media are mounted. A folder there holds
+    // a medium only if a file system is mounted on it or on a folder between
+    // it and the root; otherwise it is a folder of the local disk, and a
+    // copy into it finds no medium.
+    std::vector<std::string> mediaRoots{"/media", "/run/media", "/mnt"};
 
     // Test seams: every write or copy fails with this kind (hardware faults
     // such as a missing medium or an I/O error cannot be made on demand);
-    // or a write fails at a later stage, its temporary file already written.
+    // or a write fails at a later stage, its temporary file already written;
+    // or the sync of the folder after a rename is watched or made to fail.
     FileError injectedFault = FileError::None;
     WriteFault faultAt;
+    FolderSync syncFolder;
 
 private:
-    std::string root_;
+    bool isPlayerFile(const std::string& gamePath) const;
+    bool isOwnFolder(const std::string& folder) const;
+    bool noMediumIn(const std::string& folder) const;
+    FileError makeDataDir() const;
+    WriteSeams seams() const { return {faultAt, syncFolder}; }
+
+    std::string root_, data_;
 };
 
 // Reads a whole file by its real path.
 std::optional<Bytes> readRealFile(const std::string& path, FileError* err = nullptr);
-// Writes a whole file by its real path through a temporary file and a rename.
-FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteFault& fault = {});
+// Writes a whole file by its real path through a temporary file and a
+// rename, then syncs the folder so that the new name survives a power cut.
+FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteSeams& seams = {});
 
 }  // namespace vm

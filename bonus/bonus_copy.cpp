@@ -5,11 +5,12 @@
 // with other media or give up.
 //
 // Where the copies go: `bonusDrive` is read as it stands. A value with a
-// '/' in it names a folder (a mounted medium such as "/media/usb"; a
-// relative folder counts from the game folder); an empty value means the
-// game folder itself; anything else is a drive letter, and this system has
-// no drive letters, so the copy fails as a path that is not found and the
-// player is told that the settings file is wrong.
+// '/' in it names a folder (a mounted medium such as "/media/you/STICK"; a
+// relative folder counts from the folder of the settings files); an empty
+// value means that folder itself: the game folder, or the player's data
+// folder when the game folder is read-only. Anything else is a drive
+// letter, and this system has no drive letters, so the copy fails as a path
+// that is not found and the player is told that the settings file is wrong.
 #include "scenes/steps.h"
 #include "formats/utf8.h"
 
@@ -36,17 +37,17 @@ int failureRow(FileError e) {
 
 // The real path of a copy; `shown` is what the trace names. Empty when the
 // drive names no place this system has.
-std::string targetPath(const std::string& drive, const std::string& gameDir, const std::string& name,
+std::string targetPath(const std::string& drive, const std::string& dataDir, const std::string& name,
                        std::string& shown) {
     if (drive.empty()) {
-        shown = gameDir + "/" + name;
+        shown = dataDir + "/" + name;
         return shown;
     }
     if (drive.find('/') == std::string::npos) {
         shown = drive + ":\\" + name;
         return {};
     }
-    std::string folder = drive[0] == '/' ? drive : gameDir + "/" + drive;
+    std::string folder = drive[0] == '/' ? drive : dataDir + "/" + drive;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     shown = folder == "/" ? "/" + name : folder + "/" + name;
     return shown;
@@ -58,7 +59,7 @@ void Game::おまけファイルコピー(const std::u32string& source, const st
     stepNo = 0;
     std::string shown;
     const std::string name = utf8(target);
-    const std::string real = targetPath(utf8(bonusDrive), svc.files.gameDir(), name, shown);
+    const std::string real = targetPath(utf8(bonusDrive), svc.files.dataDir(), name, shown);
     FileError err = FileError::PathNotFound;
     if (!real.empty()) {
         // A read-only file of the same name stays where it is, and the copy

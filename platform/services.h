@@ -29,9 +29,14 @@ enum class FileError {
 const char* fileErrorText(FileError e);  // "disk full", for messages
 const char* fileErrorName(FileError e);  // "DiskFull", for the trace
 
+// The files the game writes itself: the player's settings and progress.
+inline constexpr const char* kPlayerFiles[] = {"D_System.", "fontcfg.txt"};
+
 // Files addressed by game paths ("graphic\event\title.dsj", "D_System."):
 // relative to the game folder, '\' as separator, a trailing dot dropped as
 // Windows drops it, case-insensitive fallback when the exact name is missing.
+// The player files live in the data folder instead: the game folder itself
+// when the game may write there, else a folder of the player's own.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -46,9 +51,17 @@ public:
     // Copies between real paths (the bonus copy writes outside the game folder).
     virtual FileError copyFile(const std::string& srcReal, const std::string& dstReal) = 0;
     virtual FileError removeReal(const std::string& real) = 0;
-    // A file that exists without its owner's write permission (read-only on Windows).
+    // A file that exists and may not be replaced by its own attributes: no
+    // write permission for its owner (read-only on Windows), or a flag that
+    // makes it immutable or append-only.
     virtual bool isReadOnlyReal(const std::string& real) = 0;
     virtual std::string gameDir() const = 0;
+    // The folder of the player files.
+    virtual std::string dataDir() const { return gameDir(); }
+    // Removes the temporary files that writes of the player files cut short
+    // (the game killed, the power gone) left in the data folder, and only
+    // those; gives their names.
+    virtual std::vector<std::string> removeLeftoverTemporaries() { return {}; }
 };
 
 // Pictures recognised by their content, never by their name.

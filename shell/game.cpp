@@ -116,6 +116,9 @@ void Game::startup() {
     // Progress, until the progress file says otherwise.
     greetingSeen = 0;
     episodeSeen = 0;
+    // A write of the settings cut short (the game killed, the power gone)
+    // leaves its temporary file beside them, and nothing else removes it.
+    for (const std::string& left : svc.files.removeLeftoverTemporaries()) trace("removed leftover " + left);
     // Settings and progress; any failure, or a speed class out of range,
     // opens the settings screen, which starts the rights screen once answered.
     const bool ok = readProgressFile() && フォント設定読み込み() && cpuClass >= 0 && cpuClass <= 2;

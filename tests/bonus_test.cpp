@@ -3,8 +3,10 @@
 // missing folders and pictures, over-long names), the hardware ones through
 // the file system's fault seam; the retry prompt; a successful copy.
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,8 +50,26 @@ struct BonusRig {
     TempGameDir dir;
     std::unique_ptr<HeadlessRun> run;
     std::vector<std::unique_ptr<Mount>> mounts;
+    std::vector<std::string> flagged;  // files and folders given chattr flags
 
     BonusRig() { dir.writeAllAssets(); }
+    ~BonusRig() {
+        for (const std::string& f : flagged) vmtest::setFileFlags(f, 0);  // or the folder could not be removed
+    }
+    // chattr +i or +a on a file or folder of the rig; root's alone.
+    bool fix(const std::string& path, int flags, std::string& skip) {
+        if (!vmtest::setFileFlags(path, flags)) {
+            skip = ::geteuid() == 0 ? "this file system takes no chattr flags" : "chattr flags need root";
+            return false;
+        }
+        flagged.push_back(path);
+        return true;
+    }
+    // Media folders are looked for under `root` instead of /media, /run/media and /mnt.
+    void mediaUnder(const std::string& root) {
+        fs::create_directories(root);
+        run->files().mediaRoots = {root};
+    }
     Game& g() { return run->game(); }
 
     // Starts the game, then the scene with `drive` as the bonus drive.
@@ -136,6 +156,7 @@ struct FailureCase {
     int row;             // the message of its kind
     int copiedBefore;    // pictures copied before the failing one
     const char* kind;    // as the trace names it
+    int oldPicture;      // a picture the target held before ("kept"), which stays as it was; 0: none
     // Prepares the rig and returns the bonus drive; sets `skip` when this
     // machine cannot make the failure.
     std::function<std::string(BonusRig&, std::string& skip)> prepare;
@@ -148,26 +169,26 @@ std::string folderIn(BonusRig& r, const std::string& name) {
 }
 
 const FailureCase kFailures[] = {
-    {"DriveLetter", 40, 0, "PathNotFound", [](BonusRig&, std::string&) { return std::string("A"); }},
-    {"MissingFolder", 40, 0, "PathNotFound", [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
-    {"FolderIsAFile", 40, 0, "PathNotFound",
+    {"DriveLetter", 40, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
+    {"MissingFolder", 40, 0, "PathNotFound", 0, [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
+    {"FolderIsAFile", 40, 0, "PathNotFound", 0,
      [](BonusRig& r, std::string&) {
          r.dir.write("usb", "not a folder");
          return r.dir.file("usb");
      }},
-    {"ReadOnlyPicture5", 39, 4, "ReadOnlyFile",
+    {"ReadOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string&) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
          ::chmod((f + "/Captive5.png").c_str(), 0444);
          return f;
      }},
-    {"MissingPicture18", 41, 17, "NotFound",
+    {"MissingPicture18", 41, 17, "NotFound", 0,
      [](BonusRig& r, std::string&) {
          fs::remove(r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
-    {"DiskFull", 37, 1, "DiskFull",
+    {"DiskFull", 37, 1, "DiskFull", 0,
      [](BonusRig& r, std::string& skip) {
          r.writeNoisySources();
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=64k");
@@ -175,16 +196,16 @@ const FailureCase kFailures[] = {
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"WriteProtected", 36, 0, "AccessDenied",
+    {"WriteProtected", 36, 0, "AccessDenied", 0,
      [](BonusRig& r, std::string& skip) {
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
          if (!m->ok || !m->remountReadOnly()) skip = "cannot mount a read-only tmpfs here";
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"FolderNameTooLong", 38, 0, "BadName",
+    {"FolderNameTooLong", 38, 0, "BadName", 0,
      [](BonusRig& r, std::string&) { return r.dir.path() + "/" + std::string(300, 'u'); }},
-    {"PathTooLong", 38, 0, "BadName",
+    {"PathTooLong", 38, 0, "BadName", 0,
      [](BonusRig& r, std::string&) {
          // An existing folder so deep that no name fits inside it.
          std::string f = folderIn(r, "usb");
@@ -193,20 +214,70 @@ const FailureCase kFailures[] = {
          fs::create_directories(f, ec);
          return f;
      }},
-    {"NoMedium", 35, 0, "NotReady",
+    {"NoMedium", 35, 0, "NotReady", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::NotReady;
          return folderIn(r, "usb");
      }},
-    {"DriveError", 42, 0, "IoError",
+    {"DriveError", 42, 0, "IoError", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::IoError;
          return folderIn(r, "usb");
      }},
-    {"SomethingElse", 46, 0, "Other",
+    {"SomethingElse", 46, 0, "Other", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::Other;
          return folderIn(r, "usb");
+     }},
+    // Replacing it is forbidden by the file's own flags, whatever its mode.
+    {"ImmutablePicture5", 39, 4, "ReadOnlyFile", 5,
+     [](BonusRig& r, std::string& skip) {
+         const std::string f = folderIn(r, "usb");
+         r.dir.write("usb/Captive5.png", "kept");
+         r.fix(f + "/Captive5.png", FS_IMMUTABLE_FL, skip);
+         return f;
+     }},
+    {"AppendOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
+     [](BonusRig& r, std::string& skip) {
+         const std::string f = folderIn(r, "usb");
+         r.dir.write("usb/Captive5.png", "kept");
+         r.fix(f + "/Captive5.png", FS_APPEND_FL, skip);
+         return f;
+     }},
+    // A write-protected medium or folder is told as such, even where a
+    // read-only file of the same name lies on it.
+    {"ReadOnlyPictureOnAWriteProtectedMedium", 36, 0, "AccessDenied", 1,
+     [](BonusRig& r, std::string& skip) {
+         auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
+         if (m->ok) {
+             r.dir.write("usb/Captive1.png", "kept");
+             ::chmod(r.dir.file("usb/Captive1.png").c_str(), 0444);
+         }
+         if (!m->ok || !m->remountReadOnly()) skip = "cannot mount a read-only tmpfs here";
+         r.mounts.push_back(std::move(m));
+         return r.dir.file("usb");
+     }},
+    {"ReadOnlyPictureInAnImmutableFolder", 36, 0, "AccessDenied", 1,
+     [](BonusRig& r, std::string& skip) {
+         const std::string f = folderIn(r, "usb");
+         r.dir.write("usb/Captive1.png", "kept");
+         ::chmod((f + "/Captive1.png").c_str(), 0444);
+         r.fix(f, FS_IMMUTABLE_FL, skip);
+         return f;
+     }},
+    // A medium's folder with nothing mounted on it is a folder of the local
+    // disk: no medium, and nothing there is touched.
+    {"MediumFolderWithNothingMounted", 35, 0, "NotReady", 1,
+     [](BonusRig& r, std::string&) {
+         r.mediaUnder(r.dir.file("media"));
+         const std::string f = folderIn(r, "media/you/STICK");
+         r.dir.write("media/you/STICK/Captive1.png", "kept");
+         return f;
+     }},
+    {"FolderInsideAMediumFolderWithNothingMounted", 35, 0, "NotReady", 0,
+     [](BonusRig& r, std::string&) {
+         r.mediaUnder(r.dir.file("mnt"));
+         return folderIn(r, "mnt/stick/pictures");
      }},
 };
 
@@ -238,12 +309,12 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     std::error_code ec;
     if (drive.find('/') != std::string::npos && fs::is_directory(drive, ec)) {
         for (int n = 1; n <= 18; ++n)
-            EXPECT_EQ(fs::exists(drive + "/" + pictureName(n)), n <= c.copiedBefore || (c.row == 39 && n == 5)) << n;
+            EXPECT_EQ(fs::exists(drive + "/" + pictureName(n)), n <= c.copiedBefore || n == c.oldPicture) << n;
         for (int n = 1; n <= c.copiedBefore; ++n)
             EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), drive + "/" + pictureName(n))) << n;
         EXPECT_EQ(BonusRig::strays(drive), 0);
-        if (c.row == 39) {
-            EXPECT_EQ(r.dir.read("usb/Captive5.png"), "kept");
+        if (c.oldPicture) {
+            EXPECT_EQ(r.dir.read(fs::relative(drive + "/" + pictureName(c.oldPicture), r.dir.path())), "kept");
         }
     }
 
@@ -302,6 +373,41 @@ TEST(Bonus, EnterRetriesFromTheFirstPicture) {
     EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
 }
 
+// A folder that cannot be synced after the rename may still lose the new
+// name: the copy has failed, as a drive error.
+TEST(Bonus, AFolderThatCannotBeSyncedIsADriveError) {
+    BonusRig r;
+    r.start(r.dir.file("usb"));
+    fs::create_directories(r.dir.file("usb"));
+    r.run->files().syncFolder = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(r.copyOnce());
+    ASSERT_TRUE(r.atStep(505));
+    EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> " + r.dir.file("usb/Captive1.png") + " IoError"});
+    EXPECT_EQ(r.since(0, "message 0 42").size(), 1u);
+}
+
+// An installed game folder that the player may not write into: an empty
+// line 9 means the player's data folder, made for the copy if need be.
+TEST(Bonus, EmptyLineMeansTheDataFolderWhenTheGameFolderIsReadOnly) {
+    BonusRig r;
+    TempGameDir home(false);
+    vmtest::ScopedEnv xdg("XDG_DATA_HOME", home.file("xdg").c_str());
+    vmtest::ReadOnlyFolder locked(r.dir.path());
+    if (!locked.skip.empty()) GTEST_SKIP() << locked.skip;
+    r.start("");
+    ASSERT_NO_FATAL_FAILURE(r.copyOnce());
+    ASSERT_TRUE(r.atStep(12));
+    const std::string data = home.file("xdg/valmerio");
+    EXPECT_EQ(r.copies().front(), "bonus copy 1 -> " + data + "/Captive1.png ok");
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), data + "/" + pictureName(n))) << n;
+        EXPECT_FALSE(r.dir.exists(pictureName(n))) << n;
+    }
+}
+
 // Any other key at the retry prompt sounds the buzzer and keeps the prompt.
 TEST(Bonus, OtherKeyAtThePromptBuzzes) {
     BonusRig r;
@@ -326,6 +432,8 @@ struct TargetCase {
     const char* name;
     std::function<std::string(const TempGameDir&)> drive;   // bonusDrive
     std::function<std::string(const TempGameDir&)> folder;  // where the pictures land
+    const char* mediaRoot = nullptr;  // media folders are looked for under it
+    const char* mountAt = nullptr;    // a medium mounted there
 };
 
 const TargetCase kTargets[] = {
@@ -336,7 +444,19 @@ const TargetCase kTargets[] = {
      [](const TempGameDir& d) { return d.file("usb"); }},
     {"RelativeFolder", [](const TempGameDir&) { return std::string("media/usb"); },
      [](const TempGameDir& d) { return d.file("media/usb"); }},
+    {"MountedMediumFolder", [](const TempGameDir& d) { return d.file("media/you/STICK"); },
+     [](const TempGameDir& d) { return d.file("media/you/STICK"); }, "media", "media/you/STICK"},
+    {"FolderOnAMountedMedium", [](const TempGameDir& d) { return d.file("media/you/STICK/pictures"); },
+     [](const TempGameDir& d) { return d.file("media/you/STICK/pictures"); }, "media", "media/you/STICK"},
 };
+
+// The folder an open descriptor stands for.
+std::string folderOfFd(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return "(not a folder)";
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
 
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
@@ -347,12 +467,28 @@ class BonusTarget : public ::testing::TestWithParam<TargetCase> {};
 TEST_P(BonusTarget, CopiesAllEighteenAndReturnsToTheSubmenu) {
     const TargetCase& c = GetParam();
     BonusRig r;
+    std::unique_ptr<Mount> medium;
+    if (c.mountAt) {
+        medium = std::make_unique<Mount>(r.dir.file(c.mountAt), "size=4m");
+        if (!medium->ok) GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
     const std::string folder = c.folder(r.dir);
     fs::create_directories(folder);
     r.dir.write(fs::relative(folder + "/Captive3.png", r.dir.path()).string(), "an older copy");
     r.start(c.drive(r.dir));
+    if (c.mediaRoot) r.mediaUnder(r.dir.file(c.mediaRoot));
+    // Each picture's new name is made lasting by a sync of its folder, once
+    // the picture is in place under that name.
+    std::vector<std::string> syncs;
+    r.run->files().syncFolder = [&](int fd) {
+        const int n = int(syncs.size()) + 1;
+        const bool inPlace = sameBytes(r.dir.file(sourceName(n)), folder + "/" + pictureName(n));
+        syncs.push_back(folderOfFd(fd) + (inPlace ? "" : " before picture " + std::to_string(n) + " was in place"));
+        return ::fsync(fd);
+    };
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_TRUE(r.atStep(12));
+    EXPECT_EQ(syncs, std::vector<std::string>(18, fs::canonical(folder).string()));
     const auto copies = r.copies();
     ASSERT_EQ(copies.size(), 18u);
     for (int n = 1; n <= 18; ++n) {

@@ -3,6 +3,14 @@
 #include "formats/wav.h"
 #include "tests/smf_writer.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +66,52 @@ std::string TempGameDir::read(const std::string& rel) const {
     std::stringstream ss;
     ss << i.rdbuf();
     return ss.str();
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const std::string& path) : path_(path) {
+    if (::geteuid() == 0) {
+        mounted_ = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!mounted_) {
+            skip = "cannot bind-mount " + path + " (no mount permission here)";
+            return;
+        }
+        if (::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            skip = "cannot make the bind mount of " + path + " read-only";
+    } else {
+        chmodded_ = ::chmod(path.c_str(), 0555) == 0;
+        if (!chmodded_) skip = "cannot take the write permission from " + path;
+    }
+    if (skip.empty() && ::access(path.c_str(), W_OK) == 0) skip = path + " stays writable";
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (chmodded_) ::chmod(path_.c_str(), 0755);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) {
+        had_ = true;
+        old_ = v;
+    }
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
+bool setFileFlags(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int now = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    now = (now & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::string builtGameDir() { return VALMERIO_GAME_DIR; }

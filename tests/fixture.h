@@ -36,6 +36,39 @@ private:
     std::string path_;
 };
 
+// A folder that nobody may write into for the life of this guard, root
+// included: root gets a read-only bind mount of the folder over itself,
+// anyone else loses the write permission. `skip` says why it could not be done.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    std::string skip;
+
+private:
+    std::string path_;
+    bool mounted_ = false, chmodded_ = false;
+};
+
+// An environment variable set (or, with nullptr, unset) until the guard ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// The inode flags of chattr(1) (FS_IMMUTABLE_FL ...): false when this file
+// system or user cannot set them.
+bool setFileFlags(const std::string& path, int flags);
+
 // The built game folder, when the build made one with assets.
 std::string builtGameDir();
 // Copies the built game folder into `to`, without settings files (a first
