@@ -1,30 +1,61 @@
 #!/usr/bin/env bash
-# Every performance figure of the game in one run, each with its goal.
+# Every performance figure of the game in one run, each beside its goal and
+# the anchor it is measured against in the same run.
 # usage: bench/figures.sh [BUILD_DIR]   (default build; run ./test.sh or ./play.sh first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 b=${1:-build}
 [ -x "$b/bench/valmerio_bench" ] || cmake --build "$b" -j"$(nproc)"
 game="$b/game"
+bench="$b/bench/valmerio_bench"
+# The counters of a benchmark line as "name=value" words, its label last.
+counters() {
+  awk '{ line = "  " $1; label = ""; seen = 0
+         for (i = 2; i <= NF; ++i) if ($i ~ /=/) { line = line " " $i; seen = 1 } else if (seen) label = label " " $i
+         print line (label != "" ? "  (" substr(label, 2) ")" : "") }'
+}
 
-echo "== Raster operations over the whole-screen block, against memcpy (goal: x_memcpy <= 1.5)"
-"$b/bench/valmerio_bench" --benchmark_filter='memcpy|blt/|fill/' --benchmark_min_time=0.3 2>/dev/null | grep -E '^(BM_|blt|fill)'
+echo "== Raster operations over the whole-screen block, timed alternately with their anchor (goal: x_anchor <= 1.15)"
+"$bench" --benchmark_filter='^(blt|fill)/' --benchmark_min_time=0.3 2>/dev/null | grep -E '^(blt|fill)' | counters
 echo
-echo "== One effect frame (goal < 1 ms), one credits scroll tick (goal < 1.5 ms), a four-line message (goal < 0.2 ms)"
-"$b/bench/valmerio_bench" --benchmark_filter='effect_frame|credits_scroll|FullMessage' --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_'
+echo "== One effect frame and one credits tick with the composition their present needs, against a memcpy of the block"
+echo "   (goals: effect frame at pace < 0.5 ms, credits tick at pace < 1.0 ms, medians)"
+"$bench" --benchmark_filter='effect_frame|credits_tick' 2>/dev/null | grep -E '^BM_' | counters
+echo
+echo "== A four-line message, against a memcpy of the message window (goals: cached < 0.2 ms, drawn first < 2 ms)"
+"$bench" --benchmark_filter='FullMessage' 2>/dev/null | grep -E '^BM_' | counters
 echo
 echo "== Music watch tick"
-"$b/bench/valmerio_bench" --benchmark_filter='[Ww]atch|midiw' --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_' || true
+"$bench" --benchmark_filter='[Ww]atch|midiw' --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_' | counters || true
 echo
-echo "== Start-up to the first tick, headless (goal < 150 ms)"
-"$b/bench/valmerio_bench" --benchmark_filter='startup' 2>/dev/null | grep -E '^BM_'
+echo "== Whole-process start-up, headless, against valmerio --help (goal: to the main menu < 60 ms)"
+bench/startup.sh "$game" 21
 echo
-echo "== A whole headless playthrough: peak memory (goal < 64 MB) and speed against its virtual length"
+echo "== A long headless session (title, credits at speed class 0, three episodes at a second a message; goal >= 200x real time)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+VALMERIO_SESSION_SCRIPT="$work/session.txt" "$bench" --benchmark_filter='headless_session' 2>/dev/null | grep -E '^BM_' | counters \
+  | sed 's/^/  in-process: /'
+cp -r "$game"/. "$work/game/" 2>/dev/null || { mkdir -p "$work/game" && cp -r "$game"/. "$work/game/"; }
+game_ms=$(awk '/ quit$/ { print $2 }' "$work/session.txt")
+best=""
+for _ in 1 2 3; do
+  cp "$work/D_System" "$work/fontcfg.txt" "$work/game/"
+  t0=$(date +%s%N)
+  "$work/game/valmerio" --headless --script "$work/session.txt" --game-dir "$work/game"
+  t=$(( ($(date +%s%N) - t0) / 1000000 ))
+  [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t
+done
+awk -v g="$game_ms" -v w="$best" 'BEGIN { printf "  the executable replaying it: %.1f s of game time in %d ms, %.0fx real time (start-up included, best of 3)\n", g / 1000, w, g / w }'
+echo
+echo "== A whole headless playthrough: peak memory (goal < 64 MB) and speed"
 /usr/bin/time -v "$b/tests/valmerio_tests" --gtest_filter='Playthrough.*' 2>&1 \
-  | grep -E 'virtual|Maximum resident|Elapsed \(wall' | sed 's/^[[:space:]]*//'
+  | grep -E 'virtual|Maximum resident|Elapsed \(wall' | sed 's/^[[:space:]]*/  /'
 echo
-echo "== The real window idle on the main menu with its music, 10 s (goal < 3 % of one core)"
-bench/idle_cpu.sh "$game" 10 menu
+echo "== The real window under Xvfb (goals: idle on the main menu with music < 1.5 % of a core, <= 60 context switches"
+echo "   a second, resident < 80 MB; the credits < 15 % of a core)"
+bench/window_probe.sh "$game" 10 menu
+bench/window_probe.sh "$game" 10 credits
 echo
 echo "== Timer accuracy of the real window"
 bench/timer_accuracy.sh "$game" 10

@@ -1,9 +1,17 @@
 // One full message (four lines of 22 glyphs, with colour codes) drawn into
-// the message window, in each font choice; the system faces' glyphs are
-// cached after the first round. Goal: under 0.2 ms a message.
+// the message window, in each font choice: drawn cached (the system faces'
+// glyphs made once before) and, for the system faces, drawn first (every
+// glyph made by FreeType as the message is drawn; the faces themselves
+// already open). Beside each, its anchor timed alternately: a memcpy of the
+// message window's pixels. Goal: under 0.2 ms a cached message, under 2 ms
+// a first one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "backends/devices.h"
 #include "backends/null_devices.h"
@@ -25,11 +33,15 @@ struct QuietHost : Host {
 struct TextBench {
     PosixFileSystem files{"/nonexistent"};
     SdlPictureDecoder pictures;
-    std::unique_ptr<FontRasterizer> fonts = makeSystemFontRasterizer();
+    // The system faces behind one that can start afresh (an empty glyph cache).
+    struct Fresh : FontRasterizer {
+        std::unique_ptr<FontRasterizer> inner = makeSystemFontRasterizer();
+        void render(char32_t ch, FontFace face, uint32_t* cell) override { inner->render(ch, face, cell); }
+    } fonts;
     NullMusicDevice music;
     NullWavePlayer waves;
     QuietHost host;
-    Game g{Services{files, pictures, *fonts, music, waves, host}};
+    Game g{Services{files, pictures, fonts, music, waves, host}};
     std::u32string text;
 
     TextBench() {
@@ -61,16 +73,40 @@ struct TextBench {
 
 void BM_FullMessage(benchmark::State& state) {
     static TextBench b;
+    const bool first = state.range(1) != 0;
     b.g.fontChoice = int(state.range(0));
     b.g.fontst.font = state.range(0) == 1 ? FontFace::Gothic : FontFace::Mincho;
-    b.g.Fprces(0, 0, b.text, 0);  // fills the glyph cache
+    b.g.Fprces(0, 0, b.text, 0);  // fills the glyph cache, opens the faces
+    std::vector<uint32_t> from(b.g.msgbx.pixels().size(), 1), to(from.size(), 2);
+    std::vector<double> drawUs, anchorUs;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            b.fonts.inner = makeSystemFontRasterizer();  // an empty glyph cache
+            b.g.svc.fonts.render(U'A', b.g.fontst.font, b.g.fontst.row(0));
+            state.ResumeTiming();
+        }
+        auto t0 = Clock::now();
         b.g.msgbx.clear();
         b.g.Fprces(0, 0, b.text, 0);
         benchmark::DoNotOptimize(b.g.msgbx.pixels().data());
+        drawUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        anchorUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    state.SetLabel(state.range(0) == 0 ? "bitmap font" : state.range(0) == 1 ? "system gothic" : "system mincho");
+    auto median = [](std::vector<double> t) {
+        std::nth_element(t.begin(), t.begin() + long(t.size() / 2), t.end());
+        return t[t.size() / 2];
+    };
+    state.counters["median_ms"] = median(drawUs) / 1000;
+    state.counters["memcpy_ms"] = median(anchorUs) / 1000;
+    state.SetLabel(std::string(state.range(0) == 0 ? "bitmap font" : state.range(0) == 1 ? "system gothic" : "system mincho") +
+                   (first ? ", drawn first" : ", cached"));
 }
-BENCHMARK(BM_FullMessage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullMessage)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
