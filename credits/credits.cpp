@@ -149,16 +149,20 @@ void Game::settleScroll() {
 // the layer raised by the ticks still owed; the rest waits.
 void Game::settleScrollWindow() {
     Form1.settled();
+    paintScrollWindow(Form1.rawRow(0), size_t(Form1.width()), Form1.width(), Form1.height());
+    Form1.changed();
+}
+
+void Game::paintScrollWindow(uint32_t* pixels, size_t pitch, int width, int height) {
     const int k = pendingScroll;
-    const int w = std::min({Form1.width(), efect.width(), buffer2.width()});
-    const int h = std::min({Form1.height(), kScreenH, buffer2.height()});
+    const int w = std::min({width, efect.width(), buffer2.width()});
+    const int h = std::min({height, kScreenH, buffer2.height()});
     for (int y = 0; y < h; ++y) {
         const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
         const uint32_t* bg = buffer2.rawRow(y);
-        uint32_t* f = Form1.rawRow(y);
+        uint32_t* f = pixels + size_t(y) * pitch;
         for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
     }
-    Form1.changed();
 }
 
 // Switch 4: out of the credits, back to the main menu.

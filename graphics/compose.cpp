@@ -56,6 +56,12 @@ void drawPanel(const Target& f, const Surface& s) {
 void composeInto(Game& game, const Target& t) {
     const Surface& win = game.Form1;
     const int w = std::min(win.width(), t.width), h = std::min(win.height(), t.height);
+    // A window that owes drawing may paint it straight into the frame.
+    DeferredWork* owed = win.owedWork();
+    if (w == t.width && h == t.height && owed && owed->paint(win, t.pixels, t.pitch, w, h)) {
+        for (Surface* p : game.panelsInZOrder()) drawPanel(t, *p);
+        return;
+    }
     for (int y = 0; y < t.height; ++y) {
         uint32_t* out = t.row(y);
         if (y < h) std::memcpy(out, win.row(y), size_t(w) * 4);

@@ -83,11 +83,16 @@ void Game::settleEffect() {
 // rectangle, black outside it; the layer and Buffer1 wait.
 void Game::settleEffectWindow() {
     Form1.settled();
+    paintEffectWindow(Form1.rawRow(0), size_t(Form1.width()), Form1.width(), Form1.height());
+    Form1.changed();
+}
+
+void Game::paintEffectWindow(uint32_t* pixels, size_t pitch, int width, int height) {
     const EffectRect r = effectFrame_.rectangle ? effectRect(effectFrame_.size) : EffectRect{0, 0, -1, -1};
-    const int w = std::min(Form1.width(), buffer2.width()), h = std::min(Form1.height(), buffer2.height());
+    const int w = std::min(width, buffer2.width()), h = std::min(height, buffer2.height());
     const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, w - 1);
     for (int y = 0; y < h; ++y) {
-        uint32_t* f = Form1.rawRow(y);
+        uint32_t* f = pixels + size_t(y) * pitch;
         if (y < r.y1 || y > r.y2 || x1 > x2) {
             std::fill_n(f, w, 0u);
             continue;
@@ -96,7 +101,6 @@ void Game::settleEffectWindow() {
         std::memcpy(f + x1, buffer2.rawRow(y) + x1, size_t(x2 - x1 + 1) * 4);
         std::fill_n(f + x2 + 1, w - x2 - 1, 0u);
     }
-    Form1.changed();
 }
 
 }  // namespace vm

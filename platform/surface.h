@@ -2,6 +2,7 @@
 // Pixels are 0x00RRGGBB, so the channel-wise AND / XOR / NOT of the
 // raster operations are plain 32-bit bitwise operations.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ class Surface;
 class DeferredWork {
 public:
     virtual void settle(const Surface& which) = 0;
+    // Paints what `which` will hold straight into someone's pixels (a frame
+    // being composed), leaving the work owed; false when it cannot.
+    virtual bool paint(const Surface& which, uint32_t* pixels, size_t pitch, int width, int height) {
+        (void)which, (void)pixels, (void)pitch, (void)width, (void)height;
+        return false;
+    }
 
 protected:
     ~DeferredWork() = default;
@@ -86,6 +93,7 @@ public:
     }
     void settled() { owed_ = nullptr; }
     bool owes(const DeferredWork* work) const { return owed_ == work; }
+    DeferredWork* owedWork() const { return owed_; }
     // The pixels as they lie, for the owed work itself (no settling).
     uint32_t* rawRow(int y) { return px_.data() + size_t(y) * size_t(w_); }
     const uint32_t* rawRow(int y) const { return px_.data() + size_t(y) * size_t(w_); }

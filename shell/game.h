@@ -123,6 +123,7 @@ public:
     void 画面エフェクト処理2();
     void settleEffect();
     void settleEffectWindow();
+    void paintEffectWindow(uint32_t* pixels, size_t pitch, int w, int h);
     struct EffectRect { int x1, y1, x2, y2; };  // both corners included
     static EffectRect effectRect(float size);
 
@@ -246,6 +247,7 @@ public:
     void scrollTick();
     void settleScroll();
     void settleScrollWindow();
+    void paintScrollWindow(uint32_t* pixels, size_t pitch, int w, int h);
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
     void スタッフ後切り替え();
 
@@ -260,6 +262,11 @@ private:
             if (&which == &g.Form1) g.settleScrollWindow();
             else g.settleScroll();
         }
+        bool paint(const Surface& which, uint32_t* px, size_t pitch, int w, int h) override {
+            if (&which != &g.Form1) return false;
+            g.paintScrollWindow(px, pitch, w, h);
+            return true;
+        }
         Game& g;
     } rollWork_{*this};
     struct EffectWork : DeferredWork {
@@ -267,6 +274,11 @@ private:
         void settle(const Surface& which) override {
             if (&which == &g.Form1) g.settleEffectWindow();
             else g.settleEffect();
+        }
+        bool paint(const Surface& which, uint32_t* px, size_t pitch, int w, int h) override {
+            if (&which != &g.Form1) return false;
+            g.paintEffectWindow(px, pitch, w, h);
+            return true;
         }
         Game& g;
     } effectWork_{*this};

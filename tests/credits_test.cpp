@@ -308,8 +308,12 @@ TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
         r->g().creditLines[3] = U"";  // an empty row fills the band instead
         ASSERT_NO_FATAL_FAILURE(r->startRoll());
     }
-    auto same = [](const Game& a, const Game& b) {
-        return sameContent(a.efect, b.efect) && sameContent(a.sprite, b.sprite) && sameContent(a.Buffer1, b.Buffer1) &&
+    auto same = [](Game& a, Game& b) {
+        // The frames first: the late one is painted from what its window owes.
+        vm::Frame fa, fb;
+        vm::composeFrame(a, fa);
+        vm::composeFrame(b, fb);
+        return fa.pixels == fb.pixels && sameContent(a.efect, b.efect) && sameContent(a.sprite, b.sprite) && sameContent(a.Buffer1, b.Buffer1) &&
                sameContent(a.Form1, b.Form1);
     };
     uint32_t gap = 1;

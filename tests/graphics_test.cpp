@@ -324,6 +324,8 @@ TEST(Effects, ALateLookShowsWhatEveryFrameWouldHave) {
         r->game().cpuClass = 2;  // the smallest steps: many frames
     }
     auto same = [&](const char* when) {
+        // The frame first: the late one is painted from what its window owes.
+        EXPECT_EQ(eager.frame().pixels, late.frame().pixels) << when;
         const vm::Game& a = eager.game();
         const vm::Game& b = late.game();
         EXPECT_EQ(a.efect.pixels(), b.efect.pixels()) << when;
