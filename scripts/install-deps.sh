@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
   libfluidsynth-dev timgm6mb-soundfont
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick time clang
+  xvfb xdotool x11-utils imagemagick time clang openbox icewm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -195,9 +195,11 @@ std::string XServer::x(const std::string& command, Millis limit) const {
     return sh("export DISPLAY=" + display_ + "; { " + command + "; } 2>/dev/null", limit);
 }
 
-bool XServer::startWindowManager() {
-    if (!ok() || !commandExists("openbox")) return false;
-    wm_ = Child({"openbox", "--sm-disable"}, SpawnOptions{{"DISPLAY=" + display_}, "", "", -1});
+bool XServer::startWindowManager(const std::string& wm) {
+    if (!ok() || !commandExists(wm)) return false;
+    std::vector<std::string> argv{wm};
+    if (wm == "openbox") argv.push_back("--sm-disable");
+    wm_ = Child(argv, SpawnOptions{{"DISPLAY=" + display_}, "", "", -1});
     // A window manager that runs says so on the root window.
     return waitUntil([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
 }

@@ -70,8 +70,8 @@ public:
     const std::string& display() const { return display_; }
     // A command run against this display ("xdotool search ...").
     std::string x(const std::string& command, Millis limit = Millis(20000)) const;
-    // Starts openbox as the window manager and waits until it manages the screen.
-    bool startWindowManager();
+    // Starts a window manager (openbox, icewm) and waits until it manages the screen.
+    bool startWindowManager(const std::string& wm = "openbox");
 
 private:
     Child xvfb_, wm_;

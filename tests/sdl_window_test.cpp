@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,4 +160,49 @@ TEST_F(RealWindow, APlayersRendererChoiceIsKept) {
     EXPECT_NE(slurp(err).find("renderer opengl"), std::string::npos) << slurp(err);
     game.signal(SIGTERM);
     EXPECT_EQ(game.waitExit(), 0);
+}
+
+// A scale whose window would not fit the screen is lowered to the largest
+// that fits, with a line saying so; one that fits is kept.
+TEST_F(RealWindow, AScaleLargerThanTheScreenIsLowered) {
+    struct Case {
+        const char* scale;
+        int width, height;
+        bool said;
+    } cases[] = {{"2", 731, 544, true}, {"1", 731, 544, false}};  // the screen is 1280 x 1024
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("--scale ") + c.scale);
+        TempGameDir dir;
+        const std::string err = dir.file("stderr.txt");
+        Child game({VALMERIO_EXE, "--game-dir", dir.path(), "--scale", c.scale},
+                   {{"DISPLAY=" + xserver_.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
+                     "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                    "", err});
+        const std::string win = waitForWindow(err);
+        ASSERT_FALSE(win.empty()) << slurp(err);
+        const std::string info = x("xwininfo -id " + win);
+        EXPECT_NE(info.find("Width: " + std::to_string(c.width)), std::string::npos) << info;
+        EXPECT_NE(info.find("Height: " + std::to_string(c.height)), std::string::npos) << info;
+        EXPECT_EQ(slurp(err).find("larger than the screen's 1280 x 1024; using --scale 1") != std::string::npos, c.said)
+            << slurp(err);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.waitExit(), 0);
+    }
+}
+
+// Without an audio device the player sees the game's own line and nothing
+// of the sound libraries' (ALSA alone prints eight lines there).
+TEST_F(RealWindow, WithoutAnAudioDeviceOnlyTheGamesOwnLine) {
+    TempGameDir dir;
+    const std::string err = dir.file("stderr.txt");
+    Child game({VALMERIO_EXE, "--game-dir", dir.path()},
+               {{"DISPLAY=" + xserver_.display(), "SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99",  // a card no machine has
+                 "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                "", err});
+    ASSERT_TRUE(waitUntil([&] { return !x("xdotool search --onlyvisible --classname valmerio").empty(); })) << slurp(err);
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
+    const std::string said = slurp(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("valmerio: no audio device", 0), 0u) << said;
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "backends/devices.h"
@@ -263,7 +264,27 @@ bool startSynth(Engine& e) {
 
 }  // namespace
 
+// The ALSA library prints every failed step of opening a device on stderr
+// (eight lines when there is no sound card); the game says what matters in
+// one line of its own. Its handler is set through the library SDL loads.
+static void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+static void* quietenAlsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return nullptr;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
+    return alsa;
+}
+
 struct SdlAudio::Parts {
+    // Kept loaded while the audio runs, so that its handler stays ours.
+    struct Alsa {
+        void* handle = quietenAlsa();
+        ~Alsa() {
+            if (handle) ::dlclose(handle);
+        }
+    } alsa;
     std::unique_ptr<Engine> engine;          // null without an audio device
     std::unique_ptr<SdlMusic> sdlMusic;
     std::unique_ptr<SdlWaves> sdlWaves;

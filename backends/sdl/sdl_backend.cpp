@@ -3,16 +3,13 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
 #include "graphics/compose.h"
 #include "backends/devices.h"
 #include "backends/posix_files.h"
+#include "backends/sdl/instance.h"
 #include "backends/sdl/keymap.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_window.h"
@@ -34,19 +31,6 @@ private:
     bool on_;
 };
 
-// One instance per user: an advisory lock the kernel drops when we die.
-bool anotherInstanceRuns() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/valmerio-" + std::to_string(::getuid()) + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;  // cannot tell: let the player play
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return errno == EWOULDBLOCK;
-    }
-    return false;  // fd stays open, holding the lock, until the process ends
-}
-
 void fatalBox(const std::string& text, SDL_Window* win) {
     std::cerr << "valmerio: " << text << "\n";
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ヴァルメリオ", text.c_str(), win);
@@ -55,7 +39,16 @@ void fatalBox(const std::string& text, SDL_Window* win) {
 }  // namespace
 
 int runSdlGame(const SdlOptions& opt) {
-    if (anotherInstanceRuns()) return 0;
+    InstanceLock instance;
+    if (instance.heldElsewhere()) {
+        // Nothing is opened and nothing written; the player is told, and the
+        // window that runs comes to the front.
+        std::cerr << "valmerio: the game is already running"
+                  << (instance.holder() ? " (process " + std::to_string(instance.holder()) + ")" : std::string())
+                  << (instance.askHolderToRaise() ? "; its window comes to the front" : "") << "\n";
+        return 0;
+    }
+    instance.listenForRaise();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
@@ -110,6 +103,7 @@ int runSdlGame(const SdlOptions& opt) {
     timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
     uint64_t presentedGen = ~0ull, lastPresent = 0;
     bool running = true, pendingPresent = true;
+    SDL_Keycode chordEnter = 0;  // the Enter of an Alt+Enter, until it is released
 
     // The music watch only ever acts when a tune it waits on has stopped;
     // until then its ticks do nothing, and the loop does not wake for them.
@@ -132,24 +126,38 @@ int runSdlGame(const SdlOptions& opt) {
                     running = false;
                     break;
                 case SDL_KEYDOWN:
+                    // Alt is the fullscreen chord's modifier, no key of the game's;
+                    // Alt+Enter toggles fullscreen and nothing else (its Enter's
+                    // release included).
+                    if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
                     if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
                         (ev.key.keysym.mod & KMOD_ALT)) {
+                        chordEnter = ev.key.keysym.sym;
                         if (!ev.key.repeat) {
                             window.toggleFullscreen();
+                            host.trace("fullscreen toggled");
                             pendingPresent = true;
                             presentedGen = ~0ull;
                         }
-                        break;  // the Enter of Alt+Enter is not the game's
+                        break;
                     }
                     game.onKeyDown(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
                     break;
                 case SDL_KEYUP:
+                    if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
+                    if (chordEnter && ev.key.keysym.sym == chordEnter) {
+                        chordEnter = 0;
+                        break;
+                    }
                     game.onKeyUp(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
                     break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         game.repaint();
                         presentedGen = ~0ull;
+                        pendingPresent = true;
+                    } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        presentedGen = ~0ull;  // fullscreen on or off: the whole picture again
                         pendingPresent = true;
                     }
                     break;
@@ -165,6 +173,10 @@ int runSdlGame(const SdlOptions& opt) {
                 got = SDL_PollEvent(&ev) != 0;
             }
             if (!running) break;
+            if (instance.raiseRequested()) {
+                window.raise();
+                host.trace("raised by a second start");
+            }
             // Each due timer fires once; missed firings are not made up.
             now = SDL_GetTicks64();
             if (game.timersEnabled && timers.nextMidiw <= now && watchWouldAct()) {

@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "backends/sdl/x11_frame.h"
 
 #include "shell/game.h"
 
 namespace vm {
 
 namespace {
+
+constexpr const char* kCaption = "ヴァルメリオ";
 
 // A GPU the kernel drives shows up as a render node.
 bool haveGpu() {
@@ -44,12 +50,24 @@ SdlWindow::~SdlWindow() {
     if (win_) SDL_DestroyWindow(win_);
 }
 
+int SdlWindow::fittingScale(int scale) {
+    SDL_Rect usable;
+    if (scale <= 1 || SDL_GetDisplayUsableBounds(0, &usable) != 0) return scale;
+    const int fits = std::max(1, std::min(usable.w / kClientWidth, usable.h / kClientHeight));
+    if (scale <= fits) return scale;
+    std::fprintf(stderr, "valmerio: --scale %d makes a %d x %d window, larger than the screen's %d x %d; using --scale %d\n",
+                 scale, kClientWidth * scale, kClientHeight * scale, usable.w, usable.h, fits);
+    return fits;
+}
+
 bool SdlWindow::open(int scale, std::string& why) {
-    win_ = SDL_CreateWindow("ヴァルメリオ", 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
+    scale = fittingScale(scale);
+    win_ = SDL_CreateWindow(kCaption, 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
     if (!win_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    askForCloseOnlyFrame(win_, kCaption);
     return makeRenderer(why);
 }
 
@@ -116,6 +134,12 @@ void SdlWindow::present(Game& game) {
 void SdlWindow::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(win_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen_) askForCloseOnlyFrame(win_, kCaption);  // in case leaving fullscreen gave the frame back
+}
+
+void SdlWindow::raise() {
+    SDL_RestoreWindow(win_);
+    SDL_RaiseWindow(win_);
 }
 
 }  // namespace vm

@@ -1,6 +1,6 @@
 // The game's one window: created hidden at the screen's top-left, shown
 // once the game has started, drawn through an SDL renderer with sharp
-// integer scaling (black borders in fullscreen).
+// integer scaling (black borders in fullscreen), a close button only.
 #pragma once
 #include <SDL.h>
 
@@ -24,11 +24,15 @@ public:
     // Composes the game's frame straight into the window's texture and shows it.
     void present(Game& game);
     void toggleFullscreen();
+    void raise();  // to the front, as a second start asks
     SDL_Window* sdl() const { return win_; }
     // Which renderer draws the window, and why that one ("software (no GPU)").
     const std::string& renderer() const { return renderer_; }
 
 private:
+    // The largest scale up to `scale` whose window fits the screen's usable
+    // area; a line on stderr when that is less.
+    static int fittingScale(int scale);
     bool makeRenderer(std::string& why);
 
     SDL_Window* win_ = nullptr;
