@@ -258,10 +258,13 @@ std::string userDataFolder() {
 PosixFileSystem::PosixFileSystem(std::string root, std::string userData) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     while (userData.size() > 1 && userData.back() == '/') userData.pop_back();
-    // The super-user passes this test everywhere but on a read-only mount or
-    // an immutable folder, and so keeps the player files in the game folder
-    // as its owner would.
-    const bool writable = ::access(root_.c_str(), W_OK) == 0;
+    // An installed copy says so with a file of its own; anything else is a
+    // portable copy when its folder is writable. (The super-user passes the
+    // writable test everywhere but on a read-only mount, and would otherwise
+    // leave the player files among the installed ones.)
+    struct stat st;
+    const bool installed = ::stat((root_ + "/" + kInstalledMark).c_str(), &st) == 0;
+    const bool writable = !installed && ::access(root_.c_str(), W_OK) == 0;
     data_ = writable || userData.empty() ? root_ : userData;
 }
 

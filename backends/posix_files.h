@@ -26,15 +26,18 @@ struct WriteSeams {
 // Maps an errno value from a failed file operation onto the game's kinds.
 FileError fileErrorFromErrno(int e);
 
-// Where the player files go when the game folder is not writable (an
-// installed copy): $XDG_DATA_HOME/valmerio, by default
+// Where the player files go when the game folder is not writable or is an
+// installed copy: $XDG_DATA_HOME/valmerio, by default
 // ~/.local/share/valmerio. Empty when there is no home folder.
 std::string userDataFolder();
+// The file an install puts into the game folder.
+inline constexpr const char* kInstalledMark = "installed";
 
 class PosixFileSystem : public FileSystem {
 public:
     // The data folder is settled here, once per start: the game folder when
-    // it is writable, else `userData` (made on the first write).
+    // it is writable and not an installed copy, else `userData` (made on the
+    // first write).
     explicit PosixFileSystem(std::string root, std::string userData = userDataFolder());
     std::string resolve(const std::string& gamePath) override;
     std::optional<Bytes> read(const std::string& gamePath, FileError* err) override;

@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick time clang openbox icewm
+  desktop-file-utils appstream dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

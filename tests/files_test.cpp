@@ -167,19 +167,22 @@ TEST(DataFolder, FollowsTheXdgRules) {
     }
 }
 
-// A read-only game folder (an installed copy) keeps the pictures, tunes and
-// sounds where they are and puts the player files into the player's data
-// folder, made on the first write; a writable one keeps everything in the
-// game folder, as ever. Both starts after the first read what it wrote.
+// A read-only game folder, or one an install marked as its own, keeps the
+// pictures, tunes and sounds where they are and puts the player files into
+// the player's data folder, made on the first write; a writable one keeps
+// everything in the game folder, as ever. Both starts after the first read
+// what it wrote.
 TEST(DataFolder, ReadOnlyGameFolderKeepsThePlayerFilesInTheUsersDataFolder) {
-    for (const bool readOnly : {false, true}) {
-        SCOPED_TRACE(readOnly ? "read-only game folder" : "writable game folder");
+    for (const std::string kind : {"writable", "read-only", "installed"}) {
+        SCOPED_TRACE(kind + " game folder");
+        const bool readOnly = kind != "writable";  // the player files go elsewhere
         TempGameDir game, home(false);
         game.writeAllAssets();
+        if (kind == "installed") game.write(vm::kInstalledMark, "an installed copy\n");
         const std::string data = home.file("xdg/valmerio");
         vmtest::ScopedEnv xdg("XDG_DATA_HOME", home.file("xdg").c_str());
         std::unique_ptr<vmtest::ReadOnlyFolder> locked;
-        if (readOnly) {
+        if (kind == "read-only") {
             locked = std::make_unique<vmtest::ReadOnlyFolder>(game.path());
             if (!locked->skip.empty()) GTEST_SKIP() << locked->skip;
         }

@@ -14,7 +14,11 @@ struct Paths {
     std::string fontFile;          // the face of the bitmap font
     std::string fallbackFontFile;  // for the few characters the face lacks
     std::string jpFont, jpFontBold, jpSerif;  // faces for text on pictures
+    std::string icons;             // where the desktop icons go (empty: none)
 };
+
+// The name of the desktop entry, the icons and the AppStream metadata.
+inline const char* const kAppId = "org.valmerio.Valmerio";
 
 // Runs the jobs on threads of their own; a job's failure is rethrown.
 void inParallel(const std::vector<std::function<void()>>& jobs);

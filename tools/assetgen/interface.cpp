@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -88,7 +89,9 @@ Canvas author(const Paths& p) {
 }
 
 // ---- title ----
-Canvas title(const Paths& p) {
+// The night, the moon and the castle on its hill, without words: the title
+// picture and the desktop icons are drawn from it.
+Canvas titleArt() {
     Canvas c(736, 544);
     c.fill([](float, float y) {
         float t = y / 544;
@@ -138,7 +141,11 @@ Canvas title(const Paths& p) {
             size_t i = size_t(y) * 736 + x;
             c.r[i] += (0.75f - c.r[i]) * k, c.g[i] += (0.65f - c.g[i]) * k, c.b[i] += (0.85f - c.b[i]) * k;
         }
-    // the title
+    return c;
+}
+
+Canvas title(const Paths& p) {
+    Canvas c = titleArt();
     Font serif(p.jpSerif), f(p.jpFontBold);
     TextStyle st;
     st.px = 92, st.fillShader = gold(60, 150), st.outline = rgb(50, 20, 10), st.outlineWidth = 4, st.shadow = 10,
@@ -670,9 +677,37 @@ std::vector<Card> bonusCards() {
 
 }  // namespace
 
+// The desktop icons: the castle and the moon of the title, a square of it
+// averaged down to each size (so even 48 pixels keep the silhouette).
+void saveIcons(const std::string& dir) {
+    const Canvas t = titleArt();
+    constexpr int kLeft = 150, kTop = 44, kSide = 500;
+    for (int size : {48, 128, 256}) {
+        Canvas icon(size, size);
+        const float step = float(kSide) / float(size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                float r = 0, g = 0, b = 0;
+                int n = 0;
+                for (int sy = int(y * step); sy < int((y + 1) * step); ++sy)
+                    for (int sx = int(x * step); sx < int((x + 1) * step); ++sx) {
+                        const size_t i = size_t(kTop + sy) * size_t(t.w) + size_t(kLeft + sx);
+                        r += t.r[i], g += t.g[i], b += t.b[i], ++n;
+                    }
+                const size_t o = size_t(y) * size_t(size) + size_t(x);
+                icon.r[o] = r / float(n), icon.g[o] = g / float(n), icon.b[o] = b / float(n);
+            }
+        icon.vignette(0.4f);
+        const std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::filesystem::create_directories(folder);
+        save(icon, folder + "/" + kAppId + ".png");
+    }
+}
+
 void makeTitleScreens(const Paths& paths) {
     save(author(paths), paths.game + "/graphic/event/author.dsg");
     save(title(paths), paths.game + "/graphic/event/title.dsj", true);
+    if (!paths.icons.empty()) saveIcons(paths.icons);
 }
 
 void makeInterface(const Paths& paths) {

@@ -1,4 +1,5 @@
-// assetgen GAME_DIR SOURCE_DIR: writes every generated asset into GAME_DIR.
+// assetgen GAME_DIR SOURCE_DIR [ICON_DIR]: writes every generated asset into
+// GAME_DIR, and the desktop icons (48, 128 and 256 pixels) into ICON_DIR.
 // assetgen --contact-sheet GAME_DIR OUT.png: all pictures on one sheet.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,8 +20,8 @@ int contactSheet(const std::string& game, const std::string& out);
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--contact-sheet") return contactSheet(argv[2], argv[3]);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: assetgen GAME_DIR SOURCE_DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: assetgen GAME_DIR SOURCE_DIR [ICON_DIR]\n");
         return 2;
     }
     auto t0 = std::chrono::steady_clock::now();
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     ag::Paths p;
     p.game = argv[1];
     const std::string src = argv[2];
+    if (argc == 4) p.icons = argv[3];
     p.scenario = src + "/data/scenario.tsv";
     p.credits = src + "/data/credits.tsv";
     p.uiStrings = src + "/tools/assetgen/ui_strings.txt";

@@ -1,0 +1,63 @@
+# An installed copy: `cmake --install BUILD --prefix P` puts the program and
+# its game folder in P/lib/valmerio (the program finds its folder beside
+# itself), a link to it in P/bin, the desktop entry, the icons and the
+# AppStream metadata where desktops look for them. An installed game folder
+# is not writable, so the settings and progress files then live in
+# $XDG_DATA_HOME/valmerio. `cpack -G DEB` in the build folder makes a Debian
+# package of the same tree.
+set(VM_APP_ID org.valmerio.Valmerio)
+set(VM_GAME_INSTALL_DIR lib/valmerio)
+# AppStream wants its screenshots at web addresses; the game has none of its
+# own, so they are listed only when one is given (the README's pictures,
+# docs/*.png, under that address).
+set(VALMERIO_SCREENSHOT_URL "" CACHE STRING "Web address of the README's screenshots (docs/), for the AppStream metadata")
+
+install(TARGETS valmerio RUNTIME DESTINATION ${VM_GAME_INSTALL_DIR})
+install(DIRECTORY ${GAME_DIR}/ DESTINATION ${VM_GAME_INSTALL_DIR}
+  PATTERN valmerio EXCLUDE PATTERN D_System EXCLUDE PATTERN fontcfg.txt EXCLUDE PATTERN ".*" EXCLUDE)
+# The mark of an installed copy: its player files go to the data folder even
+# for a user who could write into the game folder (the super-user).
+file(WRITE ${CMAKE_BINARY_DIR}/installed "This game folder is an installed copy: the settings and progress files are kept in \$XDG_DATA_HOME/valmerio.\n")
+install(FILES ${CMAKE_BINARY_DIR}/installed DESTINATION ${VM_GAME_INSTALL_DIR})
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK ../${VM_GAME_INSTALL_DIR}/valmerio \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/valmerio\" SYMBOLIC)")
+install(FILES packaging/${VM_APP_ID}.desktop DESTINATION share/applications)
+install(DIRECTORY ${ICON_DIR}/ DESTINATION share/icons/hicolor)
+
+set(VM_SCREENSHOTS "")
+if(VALMERIO_SCREENSHOT_URL)
+  set(VM_SCREENSHOTS "  <screenshots>\n")
+  foreach(shot "title;The title screen" "menu;The main menu" "greeting;The director's greeting"
+               "settings;The settings screen of a first start")
+    list(GET shot 0 file)
+    list(GET shot 1 caption)
+    set(kind "")
+    if(file STREQUAL "title")
+      set(kind " type=\"default\"")
+    endif()
+    string(APPEND VM_SCREENSHOTS "    <screenshot${kind}>\n      <caption>${caption}</caption>\n"
+      "      <image type=\"source\" width=\"731\" height=\"544\">${VALMERIO_SCREENSHOT_URL}/${file}.png</image>\n    </screenshot>\n")
+  endforeach()
+  string(APPEND VM_SCREENSHOTS "  </screenshots>\n")
+endif()
+configure_file(packaging/${VM_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${VM_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${VM_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+
+# The Debian package: what the program links (found by dpkg-shlibdeps), and
+# the fonts and soundfont it finds through the system.
+set(CPACK_PACKAGE_NAME valmerio)
+set(CPACK_PACKAGE_VERSION 1.0)
+set(CPACK_PACKAGE_CONTACT "The Valmerio team <valmerio@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Valmerio (ヴァルメリオ), a keyboard-driven visual novel: volume 1 demonstration")
+set(CPACK_PACKAGE_DESCRIPTION "The director of a facility introduces three short suspense episodes of
+captives escaping a goblin's prison, each with a costume version, a lecture
+and eighteen bonus portraits. Event scenes with backgrounds, portraits and a
+message window, MIDI music through FluidSynth and wave sounds.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
