@@ -2,11 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "formats/utf8.h"
 
 namespace vm {
 
@@ -197,21 +200,40 @@ double readDecimal(std::u32string_view text) {
     return negative ? -v : v;
 }
 
+TextCoding handEditedTextCoding(std::string_view bytes) {
+    if (bytes.size() != withoutUtf8Bom(bytes).size()) return TextCoding::Utf8;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+    return !ascii && isValidUtf8(bytes) ? TextCoding::Utf8 : TextCoding::ShiftJis;
+}
+
+std::string_view withoutUtf8Bom(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
 std::optional<std::u32string> SjisTextReader::decodeRange(size_t from, size_t to) {
-    auto text = sjisDecode(std::string_view(bytes_).substr(from, to - from));
+    const std::string_view run = std::string_view(bytes_).substr(from, to - from);
+    if (coding_ == TextCoding::Utf8) {
+        auto text = utf8Decode(run);
+        if (!text) error_ = "not UTF-8";
+        return text;
+    }
+    auto text = sjisDecode(run);
     if (!text) error_ = "not Shift-JIS";
     return text;
 }
 
 void SjisTextReader::skipLineEnd() {
+    const size_t at = pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+    if (pos_ != at) ++line_;
 }
 
 // Line ends, commas and blanks are bytes below 0x40, which never occur as
-// the trail byte of a double-byte character, so the raw bytes can be split
-// on them before decoding.
+// the trail byte of a double-byte character (nor inside a UTF-8 sequence),
+// so the raw bytes can be split on them before decoding.
 std::optional<std::u32string> SjisTextReader::line() {
+    lastLine_ = line_;
     if (atEnd()) {
         error_ = "end of file";
         return std::nullopt;
@@ -224,6 +246,7 @@ std::optional<std::u32string> SjisTextReader::line() {
 }
 
 std::optional<std::u32string> SjisTextReader::item() {
+    lastLine_ = line_;
     if (atEnd()) {
         error_ = "end of file";
         return std::nullopt;

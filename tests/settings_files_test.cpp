@@ -351,6 +351,7 @@ private:
 class QuietHost : public vm::Host {
 public:
     void trace(const std::string&) override {}
+    void warn(const std::string&) override {}
 };
 
 TEST(SettingsFilesSafety, WritesReplaceTheFileInOneStepNeverDeleteFirst) {

@@ -1,13 +1,21 @@
-// The glyph table reader on any bytes: a table, or a start-up failure with a message.
-#include "tests/fuzz/fuzz_common.h"
+// The glyph table reader on any bytes: a table that keeps its shape and
+// first-match index, or a reason for the start-up failure.
+#include "text/glyph_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vmfuzz::FuzzGame f;
-    f.files.files["font\\word_t."] = vm::Bytes(data, data + size);
-    try {
-        f.game->readGlyphTable();
-        if (f.game->glyphChars.size() > 5001) __builtin_trap();
-    } catch (const vm::FatalError&) {
+    const vm::GlyphTableRead r = vm::readGlyphTableBytes(std::span<const uint8_t>(data, size));
+    if (!r.table) {
+        if (r.error.empty()) __builtin_trap();
+        return 0;
+    }
+    const vm::GlyphTable& t = *r.table;
+    if (t.rows < 0 || t.columns < 0 || size_t(t.rows) * size_t(t.columns) != t.chars.size() ||
+        t.chars.size() > size_t(vm::kMaxGlyphCells))
+        __builtin_trap();
+    for (const auto& [ch, k] : t.index) {
+        if (ch == 0 || k < 0 || size_t(k) >= t.chars.size() || t.chars[size_t(k)] != ch) __builtin_trap();
+        for (int j = 0; j < k; ++j)
+            if (t.chars[size_t(j)] == ch) __builtin_trap();  // not the first entry
     }
     return 0;
 }
