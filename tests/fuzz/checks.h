@@ -70,14 +70,19 @@ inline std::string checkSettings(Input in) {
     return "";
 }
 
-// A picture whose pixels fill its size, or a reason.
+// A picture whose pixels fill the size its header declares (the size the
+// decoder is held to before it allocates), or a reason.
 inline std::string checkPicture(Input in) {
+    const vm::Bytes bytes(in.begin(), in.end());
     vm::SdlPictureDecoder d;
     std::string why;
-    const auto img = d.decode(vm::Bytes(in.begin(), in.end()), &why);
+    const auto img = d.decode(bytes, &why);
     if (!img) return why.empty() ? "refused without a reason" : "";
     if (img->width <= 0 || img->height <= 0 || img->pixels.size() != size_t(img->width) * size_t(img->height))
         return "pixels that do not fill the picture";
+    const auto declared = vm::declaredPictureSize(bytes);
+    if (!declared || declared->width != uint32_t(img->width) || declared->height != uint32_t(img->height))
+        return "decoded at another size than its header declares";
     return "";
 }
 
