@@ -18,6 +18,20 @@ uint32_t le32(const Bytes& d, size_t i) { return le16(d, i) | le16(d, i + 2) << 
 bool isPng(const Bytes& d) { return d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool isBmp(const Bytes& d) { return d.size() >= 2 && d[0] == 'B' && d[1] == 'M'; }
 bool isJpeg(const Bytes& d) { return d.size() >= 2 && d[0] == 0xFF && d[1] == 0xD8; }
+
+// Every chunk lies within the file, up to IEND. The PNG reader's source
+// does not tell libpng when the bytes have run out, so a chunk that runs
+// past the end would have it inflate stale buffers for a minute or more.
+bool pngChunksWithinFile(const Bytes& d) {
+    for (size_t i = 8; i + 12 <= d.size();) {
+        const uint32_t length = be32(d, i);
+        if (length > d.size() - i - 12) return false;
+        const bool end = std::memcmp(&d[i + 4], "IEND", 4) == 0;
+        i += 12 + size_t(length);
+        if (end) return true;
+    }
+    return false;
+}
 }  // namespace
 
 // Read as the decoders read it: a PNG's IHDR; a BMP's 16-bit sizes in the
@@ -75,6 +89,11 @@ std::optional<Image> SdlPictureDecoder::decode(const Bytes& data, std::string* w
     if (!size) {
         SDL_RWclose(rw);
         if (why) *why = "a damaged picture header (no size in it)";
+        return std::nullopt;
+    }
+    if (isPng(data) && !pngChunksWithinFile(data)) {
+        SDL_RWclose(rw);
+        if (why) *why = "a damaged PNG (it ends inside a chunk, or before its end chunk)";
         return std::nullopt;
     }
     if (size->width > kMaxSide || size->height > kMaxSide) {

@@ -102,6 +102,34 @@ TEST(PictureHeaders, SizesAreReadAsTheDecodersReadThem) {
     EXPECT_EQ(why, "picture too large (65534 x 65535)");
 }
 
+// libpng is never left to read past the end of a PNG: its source does not
+// say when the bytes run out, and a chunk running past the end had it
+// inflate stale buffers for minutes (found by fuzz_picture).
+TEST(PictureHeaders, APngEndingInsideAChunkIsRefused) {
+    TempGameDir dir(false);
+    dir.writePicture("p.png", 4, 3, 0x336699);
+    const std::string whole = dir.read("p.png");
+    const size_t idat = whole.find("IDAT") - 4, iend = whole.find("IEND") - 4;
+    std::string longIdat = whole;
+    longIdat[idat] = '\x01';  // its length grows by 16 MiB
+    struct Case { const char* what; std::string bytes; bool decodes; } cases[] = {
+        {"whole", whole, true},
+        {"with bytes after its end chunk", whole + "trailing", true},
+        {"an IDAT longer than the file", longIdat, false},
+        {"cut inside IDAT", whole.substr(0, idat + 12), false},
+        {"cut before its end chunk", whole.substr(0, iend), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto img = vm::SdlPictureDecoder().decode(vm::Bytes(c.bytes.begin(), c.bytes.end()), &why);
+        EXPECT_EQ(img.has_value(), c.decodes) << why;
+        if (!c.decodes) {
+            EXPECT_EQ(why, "a damaged PNG (it ends inside a chunk, or before its end chunk)");
+        }
+    }
+}
+
 namespace {
 int runGame(const std::string& args, std::string* err) {
     TempGameDir scratch(false);
