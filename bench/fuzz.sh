@@ -29,7 +29,10 @@ cmake --build build-fuzz -j"$(nproc)" >/dev/null
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=allocator_may_return_null=1
 # -timeout: an input that takes this long is a finding, not a hang of the run.
-common=(-timeout=30 -rss_limit_mb=4096 -max_len=65536)
+# A feature counts as rare until it has been hit 32 times: the readers are
+# small, and keeping the entropic schedule's bookkeeping for the default 255
+# hits took half of each run.
+common=(-timeout=30 -rss_limit_mb=4096 -max_len=65536 -entropic_feature_frequency_threshold=32)
 
 # The game's files for each fuzzer, under build-fuzz/assets/<fuzzer>.
 game=build/game
