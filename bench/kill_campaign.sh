@@ -79,7 +79,7 @@ isVariant() {  # $1: file name
 }
 
 echo "== The bonus copy killed at a random moment, $runs runs"
-bad=0 leftTemps=0 missing=0 passes=0 nextBad=0
+bad=0 leftTemps=0 staleTemps=0 missing=0 passes=0 nextBad=0
 for r in $(seq "$runs"); do
   fresh 65536 "$variants/2"
   mkdir "$work/disk/stick"
@@ -100,13 +100,15 @@ for r in $(seq "$runs"); do
   for n in $(seq 18); do
     cmp -s "$work/disk/stick/Captive$n.png" "$assets/graphic/omake/Captive$n.dsz" || { nextBad=$((nextBad + 1)); echo "run $r: Captive$n.png wrong after the next copy"; }
   done
+  [ "$(temps "$work/disk/stick")" -gt 0 ] && staleTemps=$((staleTemps + 1))
 done
 echo "runs $runs, copy passes finished before the kill $passes, runs killed between a picture's delete and its rename $missing,"
-echo "runs that left a temporary file $leftTemps, CaptiveN.png not identical to its source $bad, next starts that went wrong $nextBad"
+echo "runs that left a temporary file $leftTemps (still there after the next copy: $staleTemps), CaptiveN.png not identical to its source $bad,"
+echo "next starts that went wrong $nextBad"
 
 echo
 echo "== Settings writes killed at a random moment on a nearly full tmpfs (one page free), $runs runs"
-torn=0 leftTemps=0 writes=0 failed=0 nextBad=0
+torn=0 leftTemps=0 staleTemps=0 writes=0 failed=0 nextBad=0
 for r in $(seq "$runs"); do
   fresh 256 "$variants/2"
   fill 1
@@ -122,6 +124,8 @@ for r in $(seq "$runs"); do
      ! grep -q "startup settings read" "$work/trace" || ! grep -q "scene 1" "$work/trace"; then
     nextBad=$((nextBad + 1)); echo "run $r: the next start did not read the settings: $(cat "$work/err")"
   fi
+  [ "$(temps "$work/disk")" -gt 0 ] && staleTemps=$((staleTemps + 1))
 done
 echo "runs $runs, writes finished before the kill $writes, writes that failed $failed,"
-echo "runs that left a temporary file $leftTemps, settings files not whole $torn, next starts that fell back $nextBad"
+echo "runs that left a temporary file $leftTemps (still there after the next start: $staleTemps), settings files not whole $torn,"
+echo "next starts that fell back $nextBad"
