@@ -66,7 +66,7 @@ TEST(FullDisk, ASettingsWriteKeepsTheOldFileAndLeavesNoTemporary) {
     std::filesystem::create_directories(src.file("probe"));
     const auto ns = mountNamespace(src.file("probe"));
     if (ns.empty())
-        GTEST_SKIP() << "cannot mount a tmpfs: needs unshare (util-linux) with user namespaces enabled, or root";
+        GTEST_SKIP() << "cannot mount a tmpfs: needs unshare and mount (util-linux) with user namespaces enabled, or root";
     // The settings screen comes up (a speed class out of range) and is
     // answered: D_System is written, then fontcfg.txt.
     src.write("run.txt", "at 100 down enter\nat 160 up enter\nat 200 down enter\nat 260 up enter\nat 3000 quit\n");
