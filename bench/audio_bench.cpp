@@ -19,6 +19,7 @@ namespace {
 
 struct NoTrace : Host {
     void trace(const std::string&) override {}
+    void warn(const std::string&) override {}
 };
 
 // A one-minute tune: one held note at 120 quarters a minute, 480 ticks each.

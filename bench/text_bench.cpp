@@ -25,6 +25,7 @@ namespace {
 
 struct QuietHost : Host {
     void trace(const std::string&) override {}
+    void warn(const std::string&) override {}
 };
 
 // A game with just what the renderer touches: the message window, the

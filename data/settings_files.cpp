@@ -1,6 +1,7 @@
 // The two settings files: "D_System." (speed class and progress flags in a
 // two-character code) and "fontcfg.txt" (font settings and bonus drive, a
-// labelled Shift-JIS text meant to be edited by hand).
+// labelled Shift-JIS text meant to be edited by hand, so read as UTF-8 too
+// when an editor saved it so).
 //
 // Both are written through the file system's atomic write: the new text
 // goes to a temporary file beside the old one and is renamed over it, so a
@@ -10,9 +11,10 @@
 #include <limits>
 #include <optional>
 
+#include "data/settings_files.h"
 #include "formats/sjis.h"
-#include "shell/game.h"
 #include "formats/utf8.h"
+#include "shell/game.h"
 
 namespace vm {
 
@@ -49,16 +51,6 @@ std::u32string numberLine(int n) {
     return (v < 0 ? U"-" : U" ") + utf32(std::to_string(v < 0 ? -v : v)) + U" ";
 }
 
-// A number item: the decimal reading, then the largest integer not above
-// it. A value that does not fit the game's integers fails the read.
-bool readWhole(const std::u32string& item, int& out) {
-    const double v = std::floor(readDecimal(item));
-    if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
-        return false;
-    out = int(v);
-    return true;
-}
-
 Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
@@ -72,7 +64,7 @@ std::u32string Game::数値TOデータ(int v) {
     return {characterOfCode(first), characterOfCode(second)};
 }
 
-bool Game::データTO数値(const std::u32string& line, int& out) {
+bool decodeTwoCharacterNumber(const std::u32string& line, int& out) {
     if (line.empty()) {  // both parts 0
         out = 0;
         return true;
@@ -90,11 +82,95 @@ bool Game::データTO数値(const std::u32string& line, int& out) {
     return true;
 }
 
+bool Game::データTO数値(const std::u32string& line, int& out) { return decodeTwoCharacterNumber(line, out); }
+
 void Game::数字変換(int n) {
     // Decimal with its sign character (blank or minus), then that first
     // character dropped.
     numberText = numberLine(n).substr(1);
     numberText.pop_back();
+}
+
+// ---- reading, from the bytes ----
+
+ProgressRead readProgressBytes(std::span<const uint8_t> bytes) {
+    ProgressRead r;
+    SjisTextReader in(std::string(bytes.begin(), bytes.end()));
+    for (int i = 0; i < 3; ++i) {
+        const auto line = in.line();
+        if (!line) {
+            r.line = i + 1;
+            r.why = in.error();
+            return r;
+        }
+        int v = 0;
+        if (!decodeTwoCharacterNumber(*line, v)) {
+            r.line = i + 1;
+            r.why = "overflow";
+            return r;
+        }
+        r.values[size_t(i)] = v;
+        r.count = i + 1;
+    }
+    return r;
+}
+
+FontSettingsRead readFontSettingsBytes(std::span<const uint8_t> bytes) {
+    FontSettingsRead r;
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A player's editor may have saved it as UTF-8: read that as the same
+    // characters, so a hand edit never costs the settings.
+    r.coding = handEditedTextCoding(all);
+    SjisTextReader in(std::string(r.coding == TextCoding::Utf8 ? withoutUtf8Bom(all) : all), r.coding);
+    auto failed = [&](std::string why) {
+        r.line = in.lineNo();
+        r.why = std::move(why);
+        return r;
+    };
+    // A label is only skipped: whatever bytes it holds, only the end of the
+    // file fails it.
+    auto label = [&]() -> bool {
+        const bool ended = in.atEnd();
+        in.item();
+        if (ended) return false;
+        ++r.items;
+        return true;
+    };
+    // A number item: the decimal reading, then the largest integer not
+    // above it. A value that does not fit the game's integers fails the read.
+    auto number = [&](int& out) -> bool {
+        const auto item = in.item();
+        if (!item) return false;
+        const double v = std::floor(readDecimal(*item));
+        if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max()))) {
+            r.why = "too large a number";
+            return false;
+        }
+        out = int(v);
+        ++r.items;
+        return true;
+    };
+    auto reason = [&] { return r.why.empty() ? std::string(in.error()) : r.why; };
+    auto offset = [](int v) { return v < -10 || v > 10 ? 0 : v; };
+
+    if (!label() || !label()) return failed(reason());
+    if (!number(r.fontChoice)) return failed(reason());
+    if (!label()) return failed(reason());
+    if (!number(r.fontOffsetX)) return failed(reason());
+    r.fontOffsetX = offset(r.fontOffsetX);
+    if (!label()) return failed(reason());
+    if (!number(r.fontOffsetY)) return failed(reason());
+    r.fontOffsetY = offset(r.fontOffsetY);
+    if (!label()) return failed(reason());
+    const auto drive = in.item();
+    if (!drive) return failed(reason());
+    // The settings screen writes the drive back in Shift-JIS: a character
+    // that code page lacks (possible only in a UTF-8 file) is refused here,
+    // where the player can be told, not when the file is rewritten.
+    if (!sjisEncode(*drive)) return failed("a character that Shift-JIS cannot hold");
+    r.bonusDrive = *drive;  // taken as it stands, empty or not
+    ++r.items;
+    return r;
 }
 
 // ---- "D_System." ----
@@ -113,6 +189,12 @@ void Game::設定ファイル書き込み() {
     trace("write " + kProgressFile);
 }
 
+void Game::warnSettingsFallback(const std::string& file, int line, const std::string& why) {
+    svc.host.warn("Cannot read \"" + file + "\" (" + svc.files.resolve(file) + ")" +
+                  (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + why +
+                  "; the settings screen opens");
+}
+
 bool Game::readProgressFile() {
     greetingSeen = 0;
     episodeSeen = 0;
@@ -120,22 +202,17 @@ bool Game::readProgressFile() {
     const auto bytes = svc.files.read(kProgressFile, &err);
     if (!bytes) {
         trace("read " + kProgressFile + " failed: " + fileErrorText(err));
+        // No progress file is a first start (or a player starting over).
+        if (err != FileError::NotFound) warnSettingsFallback(kProgressFile, 0, fileErrorText(err));
         return false;
     }
-    SjisTextReader in(std::string(bytes->begin(), bytes->end()));
+    const ProgressRead r = readProgressBytes(*bytes);
     int* const values[3] = {&cpuClass, &greetingSeen, &episodeSeen};
-    for (int i = 0; i < 3; ++i) {
-        const auto line = in.line();
-        if (!line) {
-            trace("read " + kProgressFile + " failed: line " + std::to_string(i + 1) + ": " + in.error());
-            return false;
-        }
-        int v = 0;
-        if (!データTO数値(*line, v)) {
-            trace("read " + kProgressFile + " failed: line " + std::to_string(i + 1) + ": overflow");
-            return false;
-        }
-        *values[i] = v;  // kept even when a later line fails
+    for (int i = 0; i < r.count; ++i) *values[i] = r.values[size_t(i)];  // kept even when a later line fails
+    if (!r.ok()) {
+        trace("read " + kProgressFile + " failed: line " + std::to_string(r.line) + ": " + r.why);
+        warnSettingsFallback(kProgressFile, r.line, r.why == "overflow" ? "not a two-character number" : r.why);
+        return false;
     }
     return true;
 }
@@ -147,41 +224,21 @@ bool Game::フォント設定読み込み() {
     const auto bytes = svc.files.read(kFontFile, &err);
     if (!bytes) {
         trace("read " + kFontFile + " failed: " + fileErrorText(err));
+        warnSettingsFallback(kFontFile, 0, fileErrorText(err));
         return false;
     }
-    SjisTextReader in(std::string(bytes->begin(), bytes->end()));
-    int itemNo = 0;
-    auto fail = [&](const char* why) {
-        trace("read " + kFontFile + " failed: item " + std::to_string(itemNo) + ": " + why);
+    const FontSettingsRead r = readFontSettingsBytes(*bytes);
+    if (r.items >= 3) fontChoice = r.fontChoice;
+    if (r.items >= 4 && fontChoice == 1) fontst.font = FontFace::Gothic;  // the window's face
+    if (r.items >= 5) fontOffsetX = r.fontOffsetX;
+    if (r.items >= 7) fontOffsetY = r.fontOffsetY;
+    if (r.items >= 9) bonusDrive = r.bonusDrive;
+    if (!r.ok()) {
+        trace("read " + kFontFile + " failed: item " + std::to_string(r.items + 1) + ": " +
+              (r.failedOnNumber() ? "not a number" : r.why));
+        warnSettingsFallback(kFontFile, r.line, r.why);
         return false;
-    };
-    auto next = [&]() {
-        ++itemNo;
-        return in.item();
-    };
-    auto skip = [&]() { return next().has_value(); };
-    auto number = [&](int& out) {
-        const auto item = next();
-        return item && readWhole(*item, out);
-    };
-    auto offset = [&](int& out) {
-        int v = 0;
-        if (!number(v)) return false;
-        out = v < -10 || v > 10 ? 0 : v;
-        return true;
-    };
-
-    if (!skip() || !skip()) return fail(in.error());
-    if (!number(fontChoice)) return fail("not a number");
-    if (!skip()) return fail(in.error());
-    if (fontChoice == 1) fontst.font = FontFace::Gothic;  // the window's face
-    if (!offset(fontOffsetX)) return fail("not a number");
-    if (!skip()) return fail(in.error());
-    if (!offset(fontOffsetY)) return fail("not a number");
-    if (!skip()) return fail(in.error());
-    auto drive = next();
-    if (!drive) return fail(in.error());
-    bonusDrive = *drive;  // taken as it stands, empty or not
+    }
     return true;
 }
 

@@ -2,11 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <vector>
+
+#include "formats/utf8.h"
 
 namespace vm {
 
@@ -25,29 +28,30 @@ public:
     Converter& operator=(const Converter&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts all of `in`, appending to `out`; false on any invalid or
-    // incomplete sequence or a character without a mapping.
-    bool run(const char* in, size_t inLen, std::string& out) {
+    // Converts all of `in` into `out`, which has room for `room` bytes,
+    // and says how many it wrote; false on any invalid or incomplete
+    // sequence, a character without a mapping, or too little room.
+    bool runInto(const char* in, size_t inLen, char* out, size_t room, size_t& written) {
+        written = 0;
         if (!ok()) return false;
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in);
         size_t left = inLen;
-        std::vector<char> buf(inLen * 4 + 16);
-        while (left > 0) {
-            char* dst = buf.data();
-            size_t room = buf.size();
-            const size_t r = ::iconv(cd_, &src, &left, &dst, &room);
-            out.append(buf.data(), size_t(dst - buf.data()));
-            if (r == size_t(-1)) {
-                // Stopped with the buffer full (which its size rules out, but
-                // iconv may say so): go on with a fresh one. Anything else is
-                // a sequence the source code page does not have.
-                if (room < 8 && dst != buf.data()) continue;
-                return false;
-            }
-            if (r > 0) return false;  // irreversible conversions: a character was replaced
-        }
-        return true;
+        char* dst = out;
+        const size_t r = ::iconv(cd_, &src, &left, &dst, &room);
+        written = size_t(dst - out);
+        // r > 0: an irreversible conversion, a character was replaced.
+        return r == 0 && left == 0;
+    }
+
+    // Converts all of `in`, appending to `out`.
+    bool run(const char* in, size_t inLen, std::string& out) {
+        const size_t at = out.size();
+        out.resize(at + inLen * 4 + 16);
+        size_t written = 0;
+        const bool ok = runInto(in, inLen, out.data() + at, inLen * 4 + 16, written);
+        out.resize(at + written);
+        return ok;
     }
 
 private:
@@ -63,18 +67,28 @@ Converter& encoder() {
     return c;
 }
 
-bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// What a byte is to the decoder: one table lookup a byte keeps the pass
+// short. ASCII decodes to itself in code page 932.
+enum ByteClass : uint8_t { kAscii, kLead, kOther, kExtra };
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+    std::array<ByteClass, 256> t{};
+    for (int b = 0x80; b < 256; ++b) {
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const bool extra = b == 0x80 || b == 0xA0 || b >= 0xFD;
+        t[size_t(b)] = lead ? kLead : extra ? kExtra : kOther;
+    }
+    return t;
+}();
 
 // Single bytes that code page 932 keeps but iconv's CP932 table leaves out;
 // Windows maps them to these characters.
-std::optional<char32_t> extraSingleByte(uint8_t b) {
+char32_t extraSingleByte(uint8_t b) {
     switch (b) {
     case 0x80: return U'\u0080';
     case 0xA0: return U'\uF8F0';
     case 0xFD: return U'\uF8F1';
     case 0xFE: return U'\uF8F2';
-    case 0xFF: return U'\uF8F3';
-    default: return std::nullopt;
+    default: return U'\uF8F3';  // 0xFF
     }
 }
 std::optional<uint8_t> extraSingleChar(char32_t c) {
@@ -88,19 +102,16 @@ std::optional<uint8_t> extraSingleChar(char32_t c) {
     }
 }
 
+// Decodes straight into the end of `out`: no byte gives more than one character.
 bool appendDecoded(std::string_view run, std::u32string& out) {
     if (run.empty()) return true;
-    std::string raw;
-    if (!decoder().run(run.data(), run.size(), raw)) return false;
-    const size_t n = raw.size() / 4;
     const size_t at = out.size();
-    out.resize(at + n);
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c;
-        std::memcpy(&c, raw.data() + 4 * i, 4);
-        out[at + i] = c;
-    }
-    return true;
+    out.resize(at + run.size());
+    size_t written = 0;
+    const bool ok = decoder().runInto(run.data(), run.size(), reinterpret_cast<char*>(out.data() + at),
+                                      run.size() * sizeof(char32_t), written);
+    out.resize(at + written / sizeof(char32_t));
+    return ok;
 }
 
 bool appendEncoded(std::u32string_view run, std::string& out) {
@@ -116,23 +127,37 @@ bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 std::optional<std::u32string> sjisDecode(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    size_t runStart = 0, i = 0;
-    while (i < bytes.size()) {
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
         const uint8_t b = uint8_t(bytes[i]);
-        if (isLeadByte(b)) {
-            if (i + 1 >= bytes.size()) return std::nullopt;  // lead byte without its trail
-            i += 2;
+        const ByteClass c = kByteClass[b];
+        if (c == kAscii) {
+            out.push_back(char32_t(b));
+            ++i;
             continue;
         }
-        if (auto extra = extraSingleByte(b)) {
-            if (!appendDecoded(bytes.substr(runStart, i - runStart), out)) return std::nullopt;
-            out.push_back(*extra);
-            runStart = ++i;
+        if (c == kExtra) {
+            out.push_back(extraSingleByte(b));
+            ++i;
             continue;
         }
-        ++i;
+        // A run of double-byte characters and half-width katakana goes to
+        // iconv in one call; a lead byte takes its trail byte, whatever it is.
+        const size_t from = i;
+        while (i < n) {
+            const ByteClass k = kByteClass[uint8_t(bytes[i])];
+            if (k == kLead) {
+                if (i + 1 >= n) return std::nullopt;  // lead byte without its trail
+                i += 2;
+            } else if (k == kOther) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (!appendDecoded(bytes.substr(from, i - from), out)) return std::nullopt;
     }
-    if (!appendDecoded(bytes.substr(runStart), out)) return std::nullopt;
     return out;
 }
 
@@ -197,21 +222,40 @@ double readDecimal(std::u32string_view text) {
     return negative ? -v : v;
 }
 
+TextCoding handEditedTextCoding(std::string_view bytes) {
+    if (bytes.size() != withoutUtf8Bom(bytes).size()) return TextCoding::Utf8;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+    return !ascii && isValidUtf8(bytes) ? TextCoding::Utf8 : TextCoding::ShiftJis;
+}
+
+std::string_view withoutUtf8Bom(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
 std::optional<std::u32string> SjisTextReader::decodeRange(size_t from, size_t to) {
-    auto text = sjisDecode(std::string_view(bytes_).substr(from, to - from));
+    const std::string_view run = std::string_view(bytes_).substr(from, to - from);
+    if (coding_ == TextCoding::Utf8) {
+        auto text = utf8Decode(run);
+        if (!text) error_ = "not UTF-8";
+        return text;
+    }
+    auto text = sjisDecode(run);
     if (!text) error_ = "not Shift-JIS";
     return text;
 }
 
 void SjisTextReader::skipLineEnd() {
+    const size_t at = pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+    if (pos_ != at) ++line_;
 }
 
 // Line ends, commas and blanks are bytes below 0x40, which never occur as
-// the trail byte of a double-byte character, so the raw bytes can be split
-// on them before decoding.
+// the trail byte of a double-byte character (nor inside a UTF-8 sequence),
+// so the raw bytes can be split on them before decoding.
 std::optional<std::u32string> SjisTextReader::line() {
+    lastLine_ = line_;
     if (atEnd()) {
         error_ = "end of file";
         return std::nullopt;
@@ -224,6 +268,7 @@ std::optional<std::u32string> SjisTextReader::line() {
 }
 
 std::optional<std::u32string> SjisTextReader::item() {
+    lastLine_ = line_;
     if (atEnd()) {
         error_ = "end of file";
         return std::nullopt;

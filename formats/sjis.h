@@ -23,14 +23,29 @@ std::optional<std::string> sjisEncode(std::u32string_view text);
 // double reads as infinite, so callers can refuse it.
 double readDecimal(std::u32string_view text);
 
-// A whole Shift-JIS text file read front to back.
+// How a text file's characters are coded. The game writes Shift-JIS; a
+// file a player saved from a current editor is UTF-8.
+enum class TextCoding { ShiftJis, Utf8 };
+
+// The coding of a text file edited by hand, decided by its bytes: UTF-8
+// when it starts with the byte-order mark, or when it is valid UTF-8 and
+// not plain ASCII; Shift-JIS otherwise (the game's own files start with a
+// Shift-JIS double-byte character, which is never valid UTF-8).
+TextCoding handEditedTextCoding(std::string_view bytes);
+// The bytes without a leading UTF-8 byte-order mark.
+std::string_view withoutUtf8Bom(std::string_view bytes);
+
+// A whole text file read front to back, in Shift-JIS unless told otherwise.
 class SjisTextReader {
 public:
-    explicit SjisTextReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit SjisTextReader(std::string bytes, TextCoding coding = TextCoding::ShiftJis)
+        : bytes_(std::move(bytes)), coding_(coding) {}
 
-    // Why the last read failed: "end of file" or "not Shift-JIS".
+    // Why the last read failed: "end of file", "not Shift-JIS" or "not UTF-8".
     const char* error() const { return error_; }
     bool atEnd() const { return pos_ >= bytes_.size(); }
+    // The line (from 1) on which the last read started, failed or not.
+    int lineNo() const { return lastLine_; }
 
     // The next whole line, without its end (CR LF, CR or LF). nullopt at
     // the end of the file or when the line is not valid Shift-JIS.
@@ -46,7 +61,10 @@ private:
     void skipLineEnd();
 
     std::string bytes_;
+    TextCoding coding_;
     size_t pos_ = 0;
+    int line_ = 1;      // line of pos_
+    int lastLine_ = 0;
     const char* error_ = "";
 };
 

@@ -100,11 +100,13 @@ public:
     virtual void stop() = 0;
 };
 
-// The backend's side: the trace of observable actions.
+// The backend's side: the trace of observable actions, and the few lines
+// the player is told on the terminal (never part of the trace).
 class Host {
 public:
     virtual ~Host() = default;
     virtual void trace(const std::string& line) = 0;
+    virtual void warn(const std::string& line) = 0;
 };
 
 struct Services {

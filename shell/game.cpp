@@ -121,7 +121,11 @@ void Game::startup() {
     for (const std::string& left : svc.files.removeLeftoverTemporaries()) trace("removed leftover " + left);
     // Settings and progress; any failure, or a speed class out of range,
     // opens the settings screen, which starts the rights screen once answered.
-    const bool ok = readProgressFile() && フォント設定読み込み() && cpuClass >= 0 && cpuClass <= 2;
+    bool ok = readProgressFile() && フォント設定読み込み();
+    if (ok && (cpuClass < 0 || cpuClass > 2)) {
+        warnSettingsFallback("D_System.", 1, "speed class " + std::to_string(cpuClass) + ", not 0 to 2");
+        ok = false;
+    }
     if (ok) {
         trace("startup settings read");
         evttr(1);

@@ -227,6 +227,8 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    // One line for the player on why start-up falls back to the settings screen.
+    void warnSettingsFallback(const std::string& file, int line, const std::string& why);
     std::u32string 数値TOデータ(int v);                            // two-character code of v
     bool データTO数値(const std::u32string& line, int& out);      // false: the 16-bit decode overflowed
     void 数字変換(int n);                                         // decimal digits into numberText

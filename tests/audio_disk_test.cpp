@@ -28,6 +28,7 @@ namespace {
 struct QuietHost : Host {
     std::vector<std::string> lines;
     void trace(const std::string& l) override { lines.push_back(l); }
+    void warn(const std::string&) override {}
 };
 
 // 44100 Hz 16-bit stereo, every sample the same value: its mark in the mix

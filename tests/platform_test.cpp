@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "backends/posix_files.h"
@@ -53,6 +54,80 @@ TEST(KeyTable, SdlKeysBecomeTheVirtualKeysTheGameReads) {
     const int other = vm::virtualKeyFromSdl(SDLK_APPLICATION, SDL_SCANCODE_APPLICATION);
     EXPECT_NE(other, 0);
     EXPECT_NE(other, vm::virtualKeyFromSdl(SDLK_MENU, SDL_SCANCODE_MENU));
+}
+
+// The size a picture's header declares is what the decoder is held to
+// before it allocates; each format is read as its decoder reads it.
+TEST(PictureHeaders, SizesAreReadAsTheDecodersReadThem) {
+    auto bytes = [](std::initializer_list<int> b) {
+        vm::Bytes out;
+        for (int v : b) out.push_back(uint8_t(v));
+        return out;
+    };
+    const vm::Bytes bmpInfo = bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                     0x20, 0x03, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0});
+    // The old 12-byte core header keeps 16-bit sizes: 65534 x 65535 here,
+    // which a 32-bit reading took for 2 x (unknown) and let through to
+    // the decoder (found by fuzz_picture).
+    const vm::Bytes bmpCore = bytes({'B', 'M', 0x46, 0xB3, 0, 0, 0xFF, 0xF7, 0x32, 0x28, 0, 0, 0, 2, 12, 0, 0, 0,
+                                     0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0x20});
+    const vm::Bytes png = bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x02, 0xE0, 0, 0, 0x02, 0x20, 8, 2, 0, 0, 0});
+    const vm::Bytes jpeg = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 17, 8, 0x02, 0x20, 0x02, 0xE0, 3});
+    struct Case { const char* what; vm::Bytes data; std::optional<std::pair<uint32_t, uint32_t>> size; } cases[] = {
+        {"BMP info header, top-down", bmpInfo, std::pair{800u, 2u}},
+        {"BMP core header", bmpCore, std::pair{65534u, 65535u}},
+        {"BMP cut in its core header", vm::Bytes(bmpCore.begin(), bmpCore.begin() + 20), std::nullopt},
+        {"BMP cut in its info header", vm::Bytes(bmpInfo.begin(), bmpInfo.begin() + 24), std::nullopt},
+        {"PNG", png, std::pair{736u, 544u}},
+        {"PNG cut in its IHDR", vm::Bytes(png.begin(), png.begin() + 20), std::nullopt},
+        {"JPEG, progressive frame", jpeg, std::pair{736u, 544u}},
+        {"JPEG without a frame", vm::Bytes(jpeg.begin(), jpeg.begin() + 8), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto size = vm::declaredPictureSize(c.data);
+        ASSERT_EQ(size.has_value(), c.size.has_value());
+        if (size) {
+            EXPECT_EQ(size->width, c.size->first);
+            EXPECT_EQ(size->height, c.size->second);
+        }
+        // None of them is a whole picture: each is refused, and says why.
+        std::string why;
+        EXPECT_FALSE(vm::SdlPictureDecoder().decode(c.data, &why));
+        EXPECT_FALSE(why.empty());
+    }
+    std::string why;
+    vm::SdlPictureDecoder().decode(bmpCore, &why);
+    EXPECT_EQ(why, "picture too large (65534 x 65535)");
+}
+
+// libpng is never left to read past the end of a PNG: its source does not
+// say when the bytes run out, and a chunk running past the end had it
+// inflate stale buffers for minutes (found by fuzz_picture).
+TEST(PictureHeaders, APngEndingInsideAChunkIsRefused) {
+    TempGameDir dir(false);
+    dir.writePicture("p.png", 4, 3, 0x336699);
+    const std::string whole = dir.read("p.png");
+    const size_t idat = whole.find("IDAT") - 4, iend = whole.find("IEND") - 4;
+    std::string longIdat = whole;
+    longIdat[idat] = '\x01';  // its length grows by 16 MiB
+    struct Case { const char* what; std::string bytes; bool decodes; } cases[] = {
+        {"whole", whole, true},
+        {"with bytes after its end chunk", whole + "trailing", true},
+        {"an IDAT longer than the file", longIdat, false},
+        {"cut inside IDAT", whole.substr(0, idat + 12), false},
+        {"cut before its end chunk", whole.substr(0, iend), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto img = vm::SdlPictureDecoder().decode(vm::Bytes(c.bytes.begin(), c.bytes.end()), &why);
+        EXPECT_EQ(img.has_value(), c.decodes) << why;
+        if (!c.decodes) {
+            EXPECT_EQ(why, "a damaged PNG (it ends inside a chunk, or before its end chunk)");
+        }
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "backends/headless/headless.h"
@@ -16,6 +17,7 @@
 #include "formats/sjis.h"
 #include "formats/utf8.h"
 #include "tests/fixture.h"
+#include "tests/process.h"
 
 namespace {
 
@@ -315,6 +317,92 @@ TEST_F(SettingsFiles, FontSettingsWithUnixLineEndsAndAMissingFile) {
     EXPECT_FALSE(g.フォント設定読み込み());
 }
 
+// ---- a fontcfg.txt edited by hand ----
+
+std::string sjisOf(const char* utf8Text) { return *vm::sjisEncode(vm::utf32(utf8Text)); }
+std::string utf8Of(const std::string& sjisBytes) { return vm::utf8(*vm::sjisDecode(sjisBytes)); }
+std::string withLineFeeds(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+// An editor saves the file as UTF-8, with or without the byte-order mark,
+// perhaps with its own line ends: the same characters, the same settings;
+// and the game writes it back as Shift-JIS with CR LF.
+TEST_F(SettingsFiles, AFileSavedAsUtf8ReadsAsItsShiftJisForm) {
+    auto withDrive = [](const char* drive) {
+        auto lines = fontcfgLines();
+        lines[8] = sjisOf(drive);
+        return joinCrLf(lines);
+    };
+    const char* const usb = "/media/ユーザー/ＵＳＢ";
+    const std::string utf8Text = utf8Of(withDrive(usb));
+    // A stray byte in a label of a UTF-8 file: no longer UTF-8, so it is
+    // taken as Shift-JIS, and its labels are only skipped.
+    std::string stray = utf8Of(withDrive("/media/USB"));
+    stray.insert(3, "\xFF");
+    struct Case { const char* what; std::string bytes; const char* drive; } cases[] = {
+        {"Shift-JIS", withDrive(usb), usb},
+        {"UTF-8", utf8Text, usb},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + utf8Text, usb},
+        {"UTF-8 with line feeds", withLineFeeds("\xEF\xBB\xBF" + utf8Text), usb},
+        {"UTF-8 with a stray byte in a label", stray, "/media/USB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("fontcfg.txt", c.bytes);
+        g.fontChoice = g.fontOffsetX = g.fontOffsetY = 0;
+        g.bonusDrive = U"A";
+        ASSERT_TRUE(g.フォント設定読み込み());
+        EXPECT_EQ(g.fontChoice, 2);
+        EXPECT_EQ(g.fontOffsetX, -3);
+        EXPECT_EQ(g.fontOffsetY, 7);
+        EXPECT_EQ(g.bonusDrive, vm::utf32(c.drive));
+        g.volumeNo = 1;
+        g.フォント設定書き込み();
+        EXPECT_EQ(dir.read("fontcfg.txt"), withDrive(c.drive));
+    }
+    EXPECT_TRUE(run.warnings().empty());
+}
+
+// The labels are only skipped: a stray byte in any of them costs nothing;
+// in a line that is read it still fails the read.
+TEST_F(SettingsFiles, ALabelLineIsOnlySkipped) {
+    for (size_t label : {0, 1, 3, 5, 7}) {
+        auto lines = fontcfgLines();
+        lines[label] += "\x82";  // a lead byte without its trail
+        dir.write("fontcfg.txt", joinCrLf(lines));
+        g.fontChoice = g.fontOffsetX = g.fontOffsetY = 0;
+        g.bonusDrive = U"A";
+        EXPECT_TRUE(g.フォント設定読み込み()) << "line " << label + 1;
+        EXPECT_EQ(g.fontOffsetY, 7) << "line " << label + 1;
+        EXPECT_EQ(g.bonusDrive, U"D") << "line " << label + 1;
+    }
+    EXPECT_TRUE(run.warnings().empty());
+    auto lines = fontcfgLines();
+    lines[4] = "-3\x82";
+    dir.write("fontcfg.txt", joinCrLf(lines));
+    EXPECT_FALSE(g.フォント設定読み込み());
+    ASSERT_EQ(run.warnings().size(), 1u);
+    EXPECT_NE(run.warnings()[0].find("line 5: not Shift-JIS"), std::string::npos) << run.warnings()[0];
+}
+
+// The game writes the file back in Shift-JIS, so a drive with a character
+// that code page lacks is refused when it is read, and the player told.
+TEST_F(SettingsFiles, ADriveShiftJisCannotHoldIsRefusedAtTheRead) {
+    auto lines = fontcfgLines();
+    lines[8] = "D";
+    std::string text = utf8Of(joinCrLf(lines));
+    text.replace(text.rfind("\r\nD\r\n") + 2, 1, "/media/jos\xC3\xA9");  // é
+    dir.write("fontcfg.txt", text);
+    g.bonusDrive = U"A";
+    EXPECT_FALSE(g.フォント設定読み込み());
+    EXPECT_EQ(g.bonusDrive, U"A");
+    ASSERT_EQ(run.warnings().size(), 1u);
+    EXPECT_NE(run.warnings()[0].find("line 9: a character that Shift-JIS cannot hold"), std::string::npos)
+        << run.warnings()[0];
+}
+
 // ---- writes never lose the old file ----
 
 // Records every call that reaches the file system.
@@ -351,6 +439,7 @@ private:
 class QuietHost : public vm::Host {
 public:
     void trace(const std::string&) override {}
+    void warn(const std::string&) override {}
 };
 
 TEST(SettingsFilesSafety, WritesReplaceTheFileInOneStepNeverDeleteFirst) {
@@ -508,6 +597,72 @@ TEST(SettingsStartup, ReadOrFallBack) {
             EXPECT_EQ(run.game().bonusDrive, U"D") << c.what;
         }
     }
+}
+
+// Start-up that falls back for a file it could not read says on the
+// terminal which file, which line and why; a first start says nothing. The
+// trace stays as it was.
+TEST(SettingsStartup, AFallbackSaysWhichFileLineAndWhy) {
+    const std::string fonts = joinCrLf(fontcfgLines());
+    const std::string progress = " \"\r\n !\r\n !\r\n";
+    auto fontsWithLine5 = [&](const std::string& bytes) {
+        auto lines = fontcfgLines();
+        lines[4] = bytes;
+        return joinCrLf(lines);
+    };
+    struct Case {
+        const char* what;
+        const char* progress;  // nullptr: no file
+        std::optional<std::string> fonts;
+        std::string warning;   // after "Cannot read "; empty: no line at all
+    } cases[] = {
+        {"read", progress.c_str(), fonts, ""},
+        {"first start", nullptr, std::nullopt, ""},
+        {"starting over", nullptr, fonts, ""},
+        {"fontcfg.txt missing", progress.c_str(), std::nullopt, "\"fontcfg.txt\" (DIR/fontcfg.txt): file not found"},
+        {"fontcfg.txt cut short", progress.c_str(), joinCrLf(fontcfgLines(), 8),
+         "\"fontcfg.txt\" (DIR/fontcfg.txt), line 9: end of file"},
+        {"a number not Shift-JIS", progress.c_str(), fontsWithLine5("\x82"),
+         "\"fontcfg.txt\" (DIR/fontcfg.txt), line 5: not Shift-JIS"},
+        {"a number too large", progress.c_str(), fontsWithLine5("99999999999"),
+         "\"fontcfg.txt\" (DIR/fontcfg.txt), line 5: too large a number"},
+        {"D_System cut short", " \"\r\n !\r\n", fonts, "\"D_System.\" (DIR/D_System), line 3: end of file"},
+        {"D_System double-byte", " \"\r\n\x82\xA0 \r\n !\r\n", fonts,
+         "\"D_System.\" (DIR/D_System), line 2: not a two-character number"},
+        {"speed class 3", " #\r\n !\r\n  \r\n", fonts, "\"D_System.\" (DIR/D_System), line 1: speed class 3, not 0 to 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmtest::TempGameDir dir;
+        if (c.progress) dir.write("D_System", c.progress);
+        if (c.fonts) dir.write("fontcfg.txt", *c.fonts);
+        vm::HeadlessRun run(dir.path());
+        run.start();
+        if (c.warning.empty()) {
+            EXPECT_TRUE(run.warnings().empty()) << run.warnings()[0];
+            continue;
+        }
+        std::string expected = "Cannot read " + c.warning + "; the settings screen opens";
+        expected.replace(expected.find("DIR"), 3, dir.path());
+        EXPECT_EQ(run.warnings(), std::vector<std::string>{expected});
+        EXPECT_TRUE(run.traced("startup settings fallback"));
+        EXPECT_FALSE(run.traced("Cannot read")) << "the line went into the trace";
+    }
+}
+
+// The same line reaches the terminal of a real start.
+TEST(SettingsStartup, TheFallbackLineIsOnStderr) {
+    vmtest::TempGameDir dir;
+    dir.writeAllAssets();
+    dir.write("D_System", " \"\r\n !\r\n !\r\n");
+    dir.write("fontcfg.txt", joinCrLf(fontcfgLines(), 8));
+    dir.write("run.txt", "at 300 quit\n");
+    const std::string errFile = dir.file("stderr.txt");
+    vmtest::Child game({VALMERIO_EXE, "--headless", "--script", dir.file("run.txt"), "--game-dir", dir.path()},
+                       {{}, "", errFile});
+    EXPECT_EQ(game.waitExit(), 0);
+    EXPECT_EQ(vmtest::slurp(errFile), "valmerio: Cannot read \"fontcfg.txt\" (" + dir.path() +
+                                          "/fontcfg.txt), line 9: end of file; the settings screen opens\n");
 }
 
 TEST(SettingsStartup, ShortFontSettingsFallBackAndKeepTheDrive) {

@@ -57,6 +57,7 @@ struct FakeWaves : vm::WavePlayer {
 struct TraceHost : vm::Host {
     std::vector<std::string> lines;
     void trace(const std::string& l) override { lines.push_back(l); }
+    void warn(const std::string&) override {}
     bool traced(const std::string& s) const {
         for (const auto& l : lines)
             if (l == s) return true;

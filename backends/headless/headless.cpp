@@ -27,6 +27,11 @@ void HeadlessRun::trace(const std::string& line) {
     if (keepTraceInMemory) trace_.push_back(std::move(l));
 }
 
+void HeadlessRun::warn(const std::string& line) {
+    std::cerr << "valmerio: " << line << "\n";
+    warnings_.push_back(line);
+}
+
 bool HeadlessRun::traced(const std::string& needle) const {
     return std::any_of(trace_.begin(), trace_.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
 }

@@ -38,6 +38,9 @@ public:
     bool state(const std::string& jsonPath);
 
     void trace(const std::string& line) override;
+    // Printed on stderr as the real window does, and kept for tests.
+    void warn(const std::string& line) override;
+    const std::vector<std::string>& warnings() const { return warnings_; }
     const std::vector<std::string>& traceLines() const { return trace_; }
     // Long runs (random play, scripts) keep the trace only in its file, so
     // their memory stays flat.
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<Game> game_;
     TimerSchedule timers_;
     std::vector<std::string> trace_;
+    std::vector<std::string> warnings_;
     std::ofstream traceFile_;
     bool quit_ = false;
 };

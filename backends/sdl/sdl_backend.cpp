@@ -27,6 +27,7 @@ public:
     void trace(const std::string& line) override {
         if (on_) std::fprintf(stderr, "%llu %s\n", (unsigned long long)SDL_GetTicks64(), line.c_str());
     }
+    void warn(const std::string& line) override { std::fprintf(stderr, "valmerio: %s\n", line.c_str()); }
 private:
     bool on_;
 };

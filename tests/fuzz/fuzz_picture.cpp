@@ -1,12 +1,16 @@
-// The picture loader on any bytes: a picture, or a clear refusal.
-#include "backends/sdl_picture.h"
+// The picture decoder the game loads every picture through, on any bytes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/fuzz/checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1 << 16) return 0;  // keep each run small: huge dimensions are the decoder's business
-    vm::SdlPictureDecoder d;
-    std::string why;
-    auto img = d.decode(vm::Bytes(data, data + size), &why);
-    if (img && img->pixels.size() != size_t(img->width) * size_t(img->height)) __builtin_trap();
-    if (!img && why.empty()) __builtin_trap();
+    // 64 KiB is room for every kind of fault; a larger input only runs slower.
+    if (size > 1 << 16) return 0;
+    const std::string fault = vmfuzz::checkPicture(vmfuzz::Input(data, size));
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_picture: %s\n", fault.c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -1,10 +1,14 @@
-// The tune-length reader on any bytes: a length, or "not a tune".
-#include <cmath>
+// The tune-length reader on any bytes.
+#include <cstdio>
+#include <cstdlib>
 
-#include "formats/smf.h"
+#include "tests/fuzz/checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto s = vm::smfLengthSeconds(std::span<const uint8_t>(data, size));
-    if (s && (!std::isfinite(*s) || *s < 0)) __builtin_trap();
+    const std::string fault = vmfuzz::checkSmfLength(vmfuzz::Input(data, size));
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_smf_length: %s\n", fault.c_str());
+        std::abort();
+    }
     return 0;
 }

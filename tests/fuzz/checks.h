@@ -1,0 +1,96 @@
+// What each file reader must hold to on any bytes: the fuzzers trap when a
+// check fails, and the test suite replays the seeds and every regression
+// file through the same checks. Each gives "" or what went wrong.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "backends/sdl_picture.h"
+#include "data/settings_files.h"
+#include "formats/smf.h"
+#include "formats/utf8.h"
+#include "text/glyph_table.h"
+
+namespace vmfuzz {
+
+using Input = std::span<const uint8_t>;
+
+// A table that keeps its shape and its first-match index, or a reason.
+inline std::string checkGlyphTable(Input in) {
+    const vm::GlyphTableRead r = vm::readGlyphTableBytes(in);
+    if (!r.table) return r.error.empty() ? "refused without a reason" : "";
+    const vm::GlyphTable& t = *r.table;
+    if (t.rows < 0 || t.columns < 0 || size_t(t.rows) * size_t(t.columns) != t.chars.size() ||
+        t.chars.size() > size_t(vm::kMaxGlyphCells))
+        return "a table of the wrong shape";
+    for (const auto& [ch, k] : t.index)
+        if (ch == 0 || k < 0 || size_t(k) >= t.chars.size() || t.chars[size_t(k)] != ch)
+            return "an index entry that is not its character's cell";
+    for (size_t k = 0; k < t.chars.size(); ++k) {
+        if (t.chars[k] == 0) continue;
+        const auto it = t.index.find(t.chars[k]);
+        if (it == t.index.end() || size_t(it->second) > k) return "an index entry that is not the first cell";
+    }
+    return "";
+}
+
+// The first byte splits the input between "D_System." and "fontcfg.txt".
+inline std::string checkSettings(Input in) {
+    if (in.empty()) return "";
+    const size_t cut = std::min<size_t>(in[0], in.size() - 1);
+    const Input progress = in.subspan(1, cut), fonts = in.subspan(1 + cut);
+
+    const vm::ProgressRead p = vm::readProgressBytes(progress);
+    if (p.count < 0 || p.count > 3) return "D_System.: a count out of range";
+    if (!p.ok() && (p.why.empty() || p.line != p.count + 1)) return "D_System.: a failure without its line or reason";
+
+    const vm::FontSettingsRead f = vm::readFontSettingsBytes(fonts);
+    if (f.items < 0 || f.items > 9) return "fontcfg.txt: an item count out of range";
+    if (!f.ok() && (f.why.empty() || f.line < 1)) return "fontcfg.txt: a failure without its line or reason";
+    if ((f.items >= 5 && (f.fontOffsetX < -10 || f.fontOffsetX > 10)) ||
+        (f.items >= 7 && (f.fontOffsetY < -10 || f.fontOffsetY > 10)))
+        return "fontcfg.txt: an offset out of -10..10";
+    if (f.ok() && !vm::sjisEncode(f.bonusDrive)) return "fontcfg.txt: a drive the settings screen cannot write back";
+
+    // Saved again as UTF-8, with and without the byte-order mark, a
+    // Shift-JIS file reads exactly as it did.
+    if (f.coding == vm::TextCoding::ShiftJis) {
+        const auto text = vm::sjisDecode(std::string_view(reinterpret_cast<const char*>(fonts.data()), fonts.size()));
+        if (!text) return "";
+        for (const char* bom : {"", "\xEF\xBB\xBF"}) {
+            const std::string u = bom + vm::utf8(*text);
+            const auto again = vm::readFontSettingsBytes(Input(reinterpret_cast<const uint8_t*>(u.data()), u.size()));
+            if (again.items != f.items || again.fontChoice != f.fontChoice || again.fontOffsetX != f.fontOffsetX ||
+                again.fontOffsetY != f.fontOffsetY || again.bonusDrive != f.bonusDrive)
+                return std::string("fontcfg.txt: the UTF-8 form") + (*bom ? " with the mark" : "") + " reads otherwise";
+        }
+    }
+    return "";
+}
+
+// A picture whose pixels fill the size its header declares (the size the
+// decoder is held to before it allocates), or a reason.
+inline std::string checkPicture(Input in) {
+    const vm::Bytes bytes(in.begin(), in.end());
+    vm::SdlPictureDecoder d;
+    std::string why;
+    const auto img = d.decode(bytes, &why);
+    if (!img) return why.empty() ? "refused without a reason" : "";
+    if (img->width <= 0 || img->height <= 0 || img->pixels.size() != size_t(img->width) * size_t(img->height))
+        return "pixels that do not fill the picture";
+    const auto declared = vm::declaredPictureSize(bytes);
+    if (!declared || declared->width != uint32_t(img->width) || declared->height != uint32_t(img->height))
+        return "decoded at another size than its header declares";
+    return "";
+}
+
+// A length that is a time, or "not a tune".
+inline std::string checkSmfLength(Input in) {
+    const auto s = vm::smfLengthSeconds(in);
+    if (s && (!std::isfinite(*s) || *s < 0)) return "a length that is no time";
+    return "";
+}
+
+}  // namespace vmfuzz
