@@ -93,7 +93,9 @@ TEST_P(Frames, CloseButtonOnlyAndACaptionInUtf8) {
     EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
     EXPECT_NE(actions.find("_NET_WM_ACTION_FULLSCREEN"), std::string::npos) << "Alt+Enter must stay possible: " << actions;
-    if (GetParam().honoursMinimise) EXPECT_EQ(actions.find("MINIMIZE"), std::string::npos) << actions;
+    if (GetParam().honoursMinimise) {
+        EXPECT_EQ(actions.find("MINIMIZE"), std::string::npos) << actions;
+    }
     // Move and close; border, title and its menu.
     EXPECT_NE(x("xprop -id " + win + " _MOTIF_WM_HINTS").find("= 0x3, 0x24, 0x1a"), std::string::npos)
         << x("xprop -id " + win + " _MOTIF_WM_HINTS");
