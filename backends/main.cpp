@@ -1,4 +1,4 @@
-// valmerio [--scale N] [--game-dir DIR]
+// valmerio [--scale N] [--game-dir DIR] [--record FILE]
 // valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]
 #include <getopt.h>
 #include <unistd.h>
@@ -24,10 +24,11 @@ std::string executableDir() {
 }
 
 void usage(std::ostream& to) {
-    to << "usage: valmerio [--scale N] [--game-dir DIR]\n"
+    to << "usage: valmerio [--scale N] [--game-dir DIR] [--record FILE]\n"
           "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]\n"
           "  --scale N     open the window N times larger (1 to 8), sharp pixels\n"
           "  --game-dir D  the game folder (default: the program's own folder)\n"
+          "  --record F    write the session as a headless script F, to replay it (a bug report)\n"
           "  --headless    run on a virtual clock, driven by --script, without a window\n"
           "  --trace FILE  with --headless: one line per observable action\n";
 }
@@ -46,13 +47,14 @@ bool parseInt(const char* text, int lo, int hi, int& out) {
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string script, trace, gameDir = executableDir();
+    std::string script, trace, record, gameDir = executableDir();
     int scale = 1;
-    enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kHelp };
+    enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kRecord, kHelp };
     static const option options[] = {
         {"scale", required_argument, nullptr, kScale},      {"game-dir", required_argument, nullptr, kGameDir},
         {"headless", no_argument, nullptr, kHeadless},      {"script", required_argument, nullptr, kScript},
-        {"trace", required_argument, nullptr, kTrace},      {"help", no_argument, nullptr, kHelp},
+        {"trace", required_argument, nullptr, kTrace},      {"record", required_argument, nullptr, kRecord},
+        {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         case kHeadless: headless = true; break;
         case kScript: script = optarg; break;
         case kTrace: trace = optarg; break;
+        case kRecord: record = optarg; break;
         case kHelp:
         case 'h': usage(std::cout); return 0;
         default:
@@ -89,5 +92,5 @@ int main(int argc, char** argv) {
         }
         return vm::runHeadlessScript(script, gameDir, trace);
     }
-    return vm::runSdlGame({gameDir, scale});
+    return vm::runSdlGame({gameDir, scale, record, {}});
 }

@@ -78,6 +78,11 @@ void HeadlessRun::tap(int vk) {
     keyUp(vk);
 }
 
+void HeadlessRun::repaint() {
+    game_->repaint();
+    trace("repaint");
+}
+
 void HeadlessRun::quit() {
     if (quit_) return;
     game_->shutdown();
@@ -114,6 +119,12 @@ int virtualKeyFromName(const std::string& raw) {
     if (n == "shift") return 16;
     if (n == "escape" || n == "esc") return 27;
     if (n == "space") return 32;
+    if (n == "pad_up") return 38;
+    if (n == "pad_down") return 40;
+    if (n == "pad_left") return 37;
+    if (n == "pad_right") return 39;
+    if (n == "pad_a") return 13;
+    if (n == "pad_b") return 16;
     if (n.size() == 1 && std::isalpha(static_cast<unsigned char>(n[0]))) return std::toupper(n[0]);
     if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) return n[0];
     return 0;
@@ -152,13 +163,19 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         c.at = uint64_t(ms);
         std::getline(ls >> std::ws, c.arg);
         while (!c.arg.empty() && std::isspace(static_cast<unsigned char>(c.arg.back()))) c.arg.pop_back();
-        const bool needsArg = c.verb == "down" || c.verb == "up" || c.verb == "shot" || c.verb == "state";
-        if ((c.verb != "quit" && !needsArg) || (needsArg && c.arg.empty())) {
+        const bool needsArg =
+            c.verb == "down" || c.verb == "up" || c.verb == "shot" || c.verb == "state" || c.verb == "music";
+        const bool bare = c.verb == "quit" || c.verb == "repaint" || c.verb == "tune-end";
+        if ((!bare && !needsArg) || (needsArg && c.arg.empty())) {
             std::cerr << scriptPath << ":" << lineNo << ": unknown command '" << c.verb << "'\n";
             return 2;
         }
         if ((c.verb == "down" || c.verb == "up") && virtualKeyFromName(c.arg) == 0) {
             std::cerr << scriptPath << ":" << lineNo << ": unknown key '" << c.arg << "'\n";
+            return 2;
+        }
+        if (c.verb == "music" && c.arg != "recorded" && c.arg != "silent" && c.arg != "computed") {
+            std::cerr << scriptPath << ":" << lineNo << ": music is recorded, silent or computed, not '" << c.arg << "'\n";
             return 2;
         }
         cmds.push_back(c);
@@ -167,14 +184,22 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
 
     HeadlessRun run(gameDir, tracePath);
     run.keepTraceInMemory = false;
+    for (const Command& c : cmds)
+        if (c.verb == "music")
+            run.music().setMode(c.arg == "recorded" ? HeadlessMusicMode::Recorded
+                                : c.arg == "silent" ? HeadlessMusicMode::Silent
+                                                    : HeadlessMusicMode::Computed);
     try {
         run.start();
         for (const Command& c : cmds) {
+            if (c.verb == "music") continue;
             run.advanceTo(c.at);
             if (c.verb == "down") run.keyDown(virtualKeyFromName(c.arg));
             else if (c.verb == "up") run.keyUp(virtualKeyFromName(c.arg));
             else if (c.verb == "shot") { if (!run.shot(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
             else if (c.verb == "state") { if (!run.state(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
+            else if (c.verb == "repaint") run.repaint();
+            else if (c.verb == "tune-end") run.music().endTune();
             else if (c.verb == "quit") break;
         }
         run.quit();

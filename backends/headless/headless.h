@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/devices.h"
 #include "backends/headless/png.h"
 #include "backends/posix_files.h"
 #include "backends/sdl_picture.h"
@@ -33,6 +34,8 @@ public:
     void keyUp(int vk);
     void tap(int vk);               // down and up at once (up lands after the next tick)
     void quit();                    // the window's close event
+    void repaint();                 // the window's paint event
+    HeadlessMusicDevice& music() { return *music_; }
     Frame frame();
     bool shot(const std::string& pngPath);
     bool state(const std::string& jsonPath);
@@ -56,7 +59,7 @@ private:
     PosixFileSystem files_;
     SdlPictureDecoder pictures_;
     std::unique_ptr<FontRasterizer> fonts_;
-    std::unique_ptr<MusicDevice> music_;
+    std::unique_ptr<HeadlessMusicDevice> music_;
     std::unique_ptr<WavePlayer> waves_;
     std::unique_ptr<Game> game_;
     TimerSchedule timers_;
@@ -68,11 +71,14 @@ private:
 
 // Runs a headless script (one command per line: "at MS down KEY",
 // "at MS up KEY", "at MS shot FILE.png", "at MS state FILE.json",
-// "at MS quit"; '#' starts a comment). Returns the process exit code.
+// "at MS quit"; from a recorded session also "at MS repaint", "at MS
+// tune-end" and "at 0 music recorded|silent|computed", the last applied
+// before the start; '#' starts a comment). Returns the process exit code.
 int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath);
 
 // Key names of scripts: up, down, left, right, enter, shift, escape, space,
-// a letter or a digit. 0 for an unknown name.
+// a letter or a digit; a pad's pad_up, pad_down, pad_left, pad_right,
+// pad_a and pad_b stand for the keys they press. 0 for an unknown name.
 int virtualKeyFromName(const std::string& name);
 
 }  // namespace vm

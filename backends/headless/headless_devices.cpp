@@ -11,12 +11,23 @@ namespace vm {
 
 namespace {
 
-class HeadlessMusic : public MusicDevice {
+class HeadlessMusic : public HeadlessMusicDevice {
 public:
     HeadlessMusic(const uint64_t& now, Host& host) : now_(now), host_(host) {}
 
+    void setMode(HeadlessMusicMode mode) override { mode_ = mode; }
+    void endTune() override {
+        if (!playing_) return;
+        ended_ = true;
+        host_.trace("music device end");
+    }
+
     bool open(const Bytes& smf) override {
         close_();
+        if (mode_ == HeadlessMusicMode::Silent) {
+            host_.trace("music device open failed: no soundfont");
+            return false;
+        }
         const auto len = smfLengthSeconds(smf);
         if (!len) {
             host_.trace("music device open failed: not a Standard MIDI file");
@@ -34,12 +45,17 @@ public:
             startedAt_ = now_ - std::min<uint64_t>(positionMs_, now_);
             playing_ = true;
         }
+        ended_ = false;
         host_.trace("music device play");
         return true;
     }
-    bool stopped() override { return !playing_ || now_ - startedAt_ >= lengthMs_; }
+    bool stopped() override {
+        if (mode_ == HeadlessMusicMode::Recorded) return !playing_ || ended_;
+        return !playing_ || now_ - startedAt_ >= lengthMs_;
+    }
     void seekToStart() override {
         if (!open_) return;
+        ended_ = false;
         positionMs_ = 0;
         startedAt_ = now_;
         host_.trace("music device seek start");
@@ -47,7 +63,7 @@ public:
     void stop() override {
         if (!open_) return;
         if (playing_) positionMs_ = std::min(now_ - startedAt_, lengthMs_);
-        playing_ = false;
+        playing_ = ended_ = false;
         host_.trace("music device stop");
     }
     void close() override {
@@ -58,13 +74,14 @@ public:
 
 private:
     void close_() {
-        open_ = playing_ = false;
+        open_ = playing_ = ended_ = false;
         positionMs_ = lengthMs_ = 0;
     }
 
     const uint64_t& now_;
     Host& host_;
-    bool open_ = false, playing_ = false;
+    HeadlessMusicMode mode_ = HeadlessMusicMode::Computed;
+    bool open_ = false, playing_ = false, ended_ = false;
     uint64_t lengthMs_ = 0, positionMs_ = 0, startedAt_ = 0;
 };
 
@@ -82,7 +99,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MusicDevice> makeHeadlessMusic(const uint64_t& virtualNowMs, Host& host) {
+std::unique_ptr<HeadlessMusicDevice> makeHeadlessMusic(const uint64_t& virtualNowMs, Host& host) {
     return std::make_unique<HeadlessMusic>(virtualNowMs, host);
 }
 

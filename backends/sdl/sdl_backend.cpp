@@ -3,17 +3,21 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
-#include "graphics/compose.h"
 #include "backends/devices.h"
 #include "backends/posix_files.h"
+#include "backends/sdl/gamepad.h"
 #include "backends/sdl/instance.h"
 #include "backends/sdl/keymap.h"
+#include "backends/sdl/recorder.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sdl_picture.h"
+#include "graphics/compose.h"
 #include "platform/timers.h"
 #include "shell/game.h"
 
@@ -23,18 +27,250 @@ namespace {
 
 class StderrTraceHost : public Host {
 public:
-    explicit StderrTraceHost(bool on) : on_(on) {}
+    StderrTraceHost(bool on, std::function<void(const std::string&)> also) : on_(on), also_(std::move(also)) {}
     void trace(const std::string& line) override {
         if (on_) std::fprintf(stderr, "%llu %s\n", (unsigned long long)SDL_GetTicks64(), line.c_str());
+        if (also_) also_(std::to_string(SDL_GetTicks64()) + " " + line);
     }
     void warn(const std::string& line) override { std::fprintf(stderr, "valmerio: %s\n", line.c_str()); }
+
 private:
     bool on_;
+    std::function<void(const std::string&)> also_;
 };
 
 void fatalBox(const std::string& text, SDL_Window* win) {
     std::cerr << "valmerio: " << text << "\n";
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ヴァルメリオ", text.c_str(), win);
+}
+
+const char* scriptKeyName(int vk) {
+    switch (vk) {
+    case 13: return "enter";
+    case 16: return "shift";
+    case 27: return "escape";
+    case 32: return "space";
+    case 37: return "left";
+    case 38: return "up";
+    case 39: return "right";
+    case 40: return "down";
+    default: return nullptr;
+    }
+}
+
+// One run of the window: its loop and what each event does to the game.
+//
+// Played normally, a wake-up takes the events first and then each timer that
+// is due, once (missed firings are not made up). Recorded, the loop keeps the
+// game's own clock the way a headless run does, so that the script replays
+// exactly: game time is wall time since the start, every timer firing is at
+// its deadline (a late one is made up, none is skipped), and a wake-up fires
+// every timer due up to now before it takes the events, which the game then
+// sees at now.
+class Session {
+public:
+    Session(Game& game, SdlWindow& window, SdlAudio& audio, Host& host, InstanceLock& instance, Recorder& recorder)
+        : game_(game), window_(window), audio_(audio), host_(host), instance_(instance), rec_(recorder) {}
+
+    int run();
+
+private:
+    uint64_t clock() const { return SDL_GetTicks64() - start_; }
+    bool watchWouldAct() { return game_.musicPlaying == -1 && audio_.music().stopped(); }
+    void handle(const SDL_Event& ev, uint64_t now);
+    void key(bool down, int vk, const char* name, uint64_t now);
+    void fireDue(uint64_t now);
+    void logTimer(const char* which, int interval);
+
+    Game& game_;
+    SdlWindow& window_;
+    SdlAudio& audio_;
+    Host& host_;
+    InstanceLock& instance_;
+    Recorder& rec_;
+    Gamepads pads_;
+    TimerSchedule timers_;
+    uint64_t start_ = 0;
+    bool running_ = true, pendingPresent_ = true;
+    uint64_t presentedGen_ = ~0ull;
+    SDL_Keycode chordEnter_ = 0;  // the Enter of an Alt+Enter, until it is released
+    FILE* timerLog_ = nullptr;
+};
+
+void Session::logTimer(const char* which, int interval) {
+    if (timerLog_)
+        std::fprintf(timerLog_, "%s %llu %d\n", which,
+                     (unsigned long long)(SDL_GetPerformanceCounter() * 1000000ull / SDL_GetPerformanceFrequency()), interval);
+}
+
+void Session::key(bool down, int vk, const char* name, uint64_t now) {
+    if (rec_.on()) {
+        std::string word = name ? name : scriptKeyName(vk) ? scriptKeyName(vk) : "";
+        if (word.empty() && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) word = std::string(1, char(vk));
+        // The game takes every other key alike (any other key): the script says "escape".
+        if (word.empty()) word = "escape";
+        rec_.at(now, std::string(down ? "down " : "up ") + word);
+    }
+    if (down) {
+        game_.onKeyDown(vk);
+        timers_.noteInterval(rec_.on() ? now : SDL_GetTicks64(), game_.totalInterval);
+    } else {
+        game_.onKeyUp(vk);
+    }
+}
+
+void Session::handle(const SDL_Event& ev, uint64_t now) {
+    auto press = [&](bool down, int vk, const char* name) { key(down, vk, name, now); };
+    if (pads_.handle(ev, press, [&](const std::string& what) { host_.trace(what); })) return;
+    switch (ev.type) {
+    case SDL_QUIT:
+        rec_.finish(now, game_);  // the state the session ends in, before the close
+        game_.shutdown();
+        running_ = false;
+        break;
+    case SDL_KEYDOWN:
+        // Alt is the fullscreen chord's modifier, no key of the game's;
+        // Alt+Enter toggles fullscreen and nothing else (its Enter's release
+        // included).
+        if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
+        if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) && (ev.key.keysym.mod & KMOD_ALT)) {
+            chordEnter_ = ev.key.keysym.sym;
+            if (!ev.key.repeat) {
+                window_.toggleFullscreen();
+                host_.trace("fullscreen toggled");
+                pendingPresent_ = true;
+                presentedGen_ = ~0ull;
+            }
+            break;
+        }
+        press(true, virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode), nullptr);
+        break;
+    case SDL_KEYUP:
+        if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
+        if (chordEnter_ && ev.key.keysym.sym == chordEnter_) {
+            chordEnter_ = 0;
+            break;
+        }
+        press(false, virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode), nullptr);
+        break;
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            rec_.at(now, "repaint");
+            game_.repaint();
+            presentedGen_ = ~0ull;
+            pendingPresent_ = true;
+        } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            presentedGen_ = ~0ull;  // fullscreen on or off: the whole picture again
+            pendingPresent_ = true;
+        }
+        break;
+    default:
+        // The device found a tune's end (at the time it carries): the watch
+        // acts on it when it fires next.
+        if (audio_.tuneEndEvent() != 0 && ev.type == audio_.tuneEndEvent())
+            host_.trace("music device end at " + std::to_string(uint32_t(ev.user.code)));
+        break;
+    }
+}
+
+void Session::fireDue(uint64_t now) {
+    if (!game_.timersEnabled) return;
+    if (!rec_.on()) {
+        // Each due timer fires once; missed firings are not made up.
+        if (timers_.nextMidiw <= now && watchWouldAct()) {
+            TimerSchedule::rearm(timers_.nextMidiw, now, Game::kMidiwInterval);
+            logTimer("midiw", Game::kMidiwInterval);
+            game_.onMidiwTick();
+            timers_.noteInterval(SDL_GetTicks64(), game_.totalInterval);
+        }
+        now = SDL_GetTicks64();
+        if (timers_.nextTotal <= now) {
+            TimerSchedule::rearm(timers_.nextTotal, now, timers_.setInterval);
+            logTimer("total", timers_.setInterval);
+            game_.onTotalTick();
+            timers_.noteInterval(SDL_GetTicks64(), game_.totalInterval);
+        }
+        return;
+    }
+    // Recorded: every firing due up to now, each at its own deadline, the
+    // watch first when both are due, as a headless run fires them.
+    while (game_.timersEnabled && running_ && timers_.nextDeadline() <= now) {
+        const uint64_t t = timers_.nextDeadline();
+        if (timers_.nextMidiw <= timers_.nextTotal) {
+            TimerSchedule::rearm(timers_.nextMidiw, t, Game::kMidiwInterval);
+            // The device's end of a tune, just before the firing that acts on it.
+            if (watchWouldAct()) rec_.at(t - 1, "tune-end");
+            game_.onMidiwTick();
+        } else {
+            TimerSchedule::rearm(timers_.nextTotal, t, timers_.setInterval);
+            logTimer("total", timers_.setInterval);
+            game_.onTotalTick();
+        }
+        timers_.noteInterval(t, game_.totalInterval);
+    }
+}
+
+int Session::run() {
+    int refreshHz = 60;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_.sdl()), &mode) == 0 && mode.refresh_rate > 0)
+        refreshHz = mode.refresh_rate;
+    const uint64_t framePeriod = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
+    // VALMERIO_TIMER_LOG=FILE records when each timer really fired (for bench/timer_accuracy.sh).
+    if (const char* p = std::getenv("VALMERIO_TIMER_LOG")) timerLog_ = std::fopen(p, "w");
+
+    // Played normally the clock is SDL's; recorded, it starts at 0 here,
+    // as a headless run's does.
+    start_ = rec_.on() ? SDL_GetTicks64() : 0;
+    timers_.start(clock(), game_.totalInterval, Game::kMidiwInterval);
+    timers_.noteInterval(clock(), game_.totalInterval);
+    uint64_t lastPresent = 0;
+    int exitCode = 0;
+
+    // The music watch only ever acts when a tune it waits on has stopped;
+    // until then its ticks do nothing, and the loop does not wake for them.
+    // The audio thread sends an event when a tune ends, so the watch still
+    // acts within one of its deliveries of the end.
+    while (running_) {
+        const int64_t now = int64_t(clock()), wall = int64_t(SDL_GetTicks64());
+        int64_t wait = int64_t(timers_.nextTotal) - now;
+        if (watchWouldAct()) wait = std::min(wait, int64_t(timers_.nextMidiw) - now);
+        if (pendingPresent_) wait = std::min(wait, int64_t(lastPresent + framePeriod) - wall);
+        wait = std::clamp<int64_t>(wait, 0, 1000);
+        SDL_Event ev;
+        bool got = SDL_WaitEventTimeout(&ev, int(wait)) != 0;
+        try {
+            uint64_t at = clock();
+            if (rec_.on()) fireDue(at);
+            while (got && running_) {
+                handle(ev, at);
+                if (!running_) break;
+                if (!rec_.on()) at = clock();
+                got = SDL_PollEvent(&ev) != 0;
+            }
+            if (!running_) break;
+            if (instance_.raiseRequested()) {
+                window_.raise();
+                host_.trace("raised by a second start");
+            }
+            if (!rec_.on()) fireDue(clock());
+        } catch (const FatalError& e) {
+            fatalBox(e.what(), window_.sdl());
+            exitCode = 1;
+            break;
+        }
+        if (game_.surfaceChanges != presentedGen_) pendingPresent_ = true;
+        const uint64_t shown = SDL_GetTicks64();
+        if (pendingPresent_ && shown >= lastPresent + framePeriod) {
+            window_.present(game_);
+            // After: making the frame may settle owed drawing, which counts as a change.
+            presentedGen_ = game_.surfaceChanges;
+            lastPresent = shown;
+            pendingPresent_ = false;
+        }
+    }
+    if (timerLog_) std::fclose(timerLog_);
+    return exitCode;
 }
 
 }  // namespace
@@ -50,7 +286,7 @@ int runSdlGame(const SdlOptions& opt) {
         return 0;
     }
     instance.listenForRaise();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
         std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
@@ -64,16 +300,22 @@ int runSdlGame(const SdlOptions& opt) {
         std::cerr << "valmerio: " << why << "\n";
         return 1;
     }
-    SDL_Window* win = window.sdl();
 
     PosixFileSystem files(opt.gameDir);
     SdlPictureDecoder pictures;
     auto fonts = makeSystemFontRasterizer();
     SdlAudio audio;  // closed on every way out
-    StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr);
+    StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr, opt.onTrace);
     Game game(Services{files, pictures, *fonts, audio.music(), audio.waves(), host});
+    Recorder recorder;
+    if (!opt.record.empty()) {
+        const auto probe = audio.probe();
+        if (!recorder.open(opt.record, files, !probe.mixerOpen || probe.soundfont.empty(), why)) {
+            std::cerr << "valmerio: " << why << "\n";
+            return 1;
+        }
+    }
 
-    int exitCode = 0;
     try {
         game.startup();
     } catch (const FatalError& e) {
@@ -83,134 +325,7 @@ int runSdlGame(const SdlOptions& opt) {
     window.show();
     host.trace("renderer " + window.renderer());
     host.trace("window shown");
-
-    int refreshHz = 60;
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win), &mode) == 0 && mode.refresh_rate > 0)
-        refreshHz = mode.refresh_rate;
-    const uint64_t framePeriod = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
-
-    // VALMERIO_TIMER_LOG=FILE records when each timer really fired (for bench/timer_accuracy.sh).
-    FILE* timerLog = nullptr;
-    if (const char* p = std::getenv("VALMERIO_TIMER_LOG")) timerLog = std::fopen(p, "w");
-    auto logTimer = [&](const char* which, int interval) {
-        if (timerLog)
-            std::fprintf(timerLog, "%s %llu %d\n", which,
-                         (unsigned long long)(SDL_GetPerformanceCounter() * 1000000ull / SDL_GetPerformanceFrequency()), interval);
-    };
-
-    TimerSchedule timers;
-    timers.start(SDL_GetTicks64(), game.totalInterval, Game::kMidiwInterval);
-    timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
-    uint64_t presentedGen = ~0ull, lastPresent = 0;
-    bool running = true, pendingPresent = true;
-    SDL_Keycode chordEnter = 0;  // the Enter of an Alt+Enter, until it is released
-
-    // The music watch only ever acts when a tune it waits on has stopped;
-    // until then its ticks do nothing, and the loop does not wake for them.
-    // The audio thread sends an event when a tune ends, so the watch still
-    // acts within one of its deliveries of the end.
-    auto watchWouldAct = [&] { return game.musicPlaying == -1 && audio.music().stopped(); };
-    while (running) {
-        uint64_t now = SDL_GetTicks64();
-        uint64_t deadline = timers.nextTotal;
-        if (watchWouldAct()) deadline = std::min(deadline, timers.nextMidiw);
-        if (pendingPresent) deadline = std::min(deadline, lastPresent + framePeriod);
-        const int wait = deadline > now ? int(std::min<uint64_t>(deadline - now, 1000)) : 0;
-        SDL_Event ev;
-        bool got = SDL_WaitEventTimeout(&ev, wait) != 0;
-        try {
-            while (got) {
-                switch (ev.type) {
-                case SDL_QUIT:
-                    game.shutdown();
-                    running = false;
-                    break;
-                case SDL_KEYDOWN:
-                    // Alt is the fullscreen chord's modifier, no key of the game's;
-                    // Alt+Enter toggles fullscreen and nothing else (its Enter's
-                    // release included).
-                    if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
-                    if ((ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) &&
-                        (ev.key.keysym.mod & KMOD_ALT)) {
-                        chordEnter = ev.key.keysym.sym;
-                        if (!ev.key.repeat) {
-                            window.toggleFullscreen();
-                            host.trace("fullscreen toggled");
-                            pendingPresent = true;
-                            presentedGen = ~0ull;
-                        }
-                        break;
-                    }
-                    game.onKeyDown(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
-                    break;
-                case SDL_KEYUP:
-                    if (ev.key.keysym.sym == SDLK_LALT || ev.key.keysym.sym == SDLK_RALT) break;
-                    if (chordEnter && ev.key.keysym.sym == chordEnter) {
-                        chordEnter = 0;
-                        break;
-                    }
-                    game.onKeyUp(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode));
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                        game.repaint();
-                        presentedGen = ~0ull;
-                        pendingPresent = true;
-                    } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        presentedGen = ~0ull;  // fullscreen on or off: the whole picture again
-                        pendingPresent = true;
-                    }
-                    break;
-                default:
-                    // The device found a tune's end (at the time it carries): the
-                    // watch acts on it below.
-                    if (ev.type == audio.tuneEndEvent() && audio.tuneEndEvent() != 0)
-                        host.trace("music device end at " + std::to_string(uint32_t(ev.user.code)));
-                    break;
-                }
-                if (!running) break;
-                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
-                got = SDL_PollEvent(&ev) != 0;
-            }
-            if (!running) break;
-            if (instance.raiseRequested()) {
-                window.raise();
-                host.trace("raised by a second start");
-            }
-            // Each due timer fires once; missed firings are not made up.
-            now = SDL_GetTicks64();
-            if (game.timersEnabled && timers.nextMidiw <= now && watchWouldAct()) {
-                TimerSchedule::rearm(timers.nextMidiw, now, Game::kMidiwInterval);
-                logTimer("midiw", Game::kMidiwInterval);
-                game.onMidiwTick();
-                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
-            }
-            now = SDL_GetTicks64();
-            if (game.timersEnabled && timers.nextTotal <= now) {
-                TimerSchedule::rearm(timers.nextTotal, now, timers.setInterval);
-                logTimer("total", timers.setInterval);
-                game.onTotalTick();
-                timers.noteInterval(SDL_GetTicks64(), game.totalInterval);
-            }
-        } catch (const FatalError& e) {
-            fatalBox(e.what(), win);
-            exitCode = 1;
-            running = false;
-            break;
-        }
-        if (game.surfaceChanges != presentedGen) pendingPresent = true;
-        now = SDL_GetTicks64();
-        if (pendingPresent && now >= lastPresent + framePeriod) {
-            window.present(game);
-            // After: making the frame may settle owed drawing, which counts as a change.
-            presentedGen = game.surfaceChanges;
-            lastPresent = now;
-            pendingPresent = false;
-        }
-    }
-    if (timerLog) std::fclose(timerLog);
-    return exitCode;
+    return Session(game, window, audio, host, instance, recorder).run();
 }
 
 }  // namespace vm

@@ -1,10 +1,17 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace vm {
 struct SdlOptions {
     std::string gameDir;
     int scale = 1;
+    // A headless script of the session to write (valmerio --record FILE);
+    // empty: none.
+    std::string record;
+    // Also sees every trace line (for programs that run the window in a
+    // thread of their own, such as its tests).
+    std::function<void(const std::string&)> onTrace;
 };
 // Opens the real window and runs the game until it is closed; the exit code.
 int runSdlGame(const SdlOptions& opt);
