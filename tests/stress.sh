@@ -29,7 +29,7 @@ echo "== $runs runs of the real-window tests side by side, every core busy"
 for _ in $(seq "$(nproc)"); do ( while :; do :; done ) & burners+=($!); done
 pids=()
 for i in $(seq "$runs"); do
-  "$tests" --gtest_filter='RealWindow*:WindowPixels*:WindowManager*:Recording*:Gamepad*' >"$out/window-$i.log" 2>&1 &
+  "$tests" --gtest_filter='RealWindow*:WindowPixels*:WindowManager*:Managers/*:Recording*:Gamepad*' >"$out/window-$i.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!pids[@]}"; do
