@@ -46,6 +46,9 @@ install(FILES ${CMAKE_BINARY_DIR}/${VM_APP_ID}.metainfo.xml DESTINATION share/me
 
 # The Debian package: what the program links (found by dpkg-shlibdeps), and
 # the fonts and soundfont it finds through the system.
+# Packing and installing take what the build made; they never build (a
+# packager builds first, and a test packs while others run).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_PACKAGE_NAME valmerio)
 set(CPACK_PACKAGE_VERSION 1.0)
 set(CPACK_PACKAGE_CONTACT "The Valmerio team <valmerio@localhost>")

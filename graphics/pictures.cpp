@@ -44,18 +44,15 @@ void Game::openBackground(const char* tune, const std::string& picture, int next
     stepNo = next;
 }
 
-void Game::closeThen(const std::function<void()>& next) {
-    switch (stepNo) {
-    case 1:
+void Game::closeThen(const std::function<void()>& next, int first) {
+    if (stepNo == first) {
         画面エフェクト初期(2);
-        stepNo = 2;
-        break;
-    case 2: 画面エフェクト処理(); break;
-    case 3:
+        stepNo = first + 1;
+    } else if (stepNo == first + 1) {
+        画面エフェクト処理();
+    } else if (stepNo == first + 2) {
         総合(0);
         next();
-        break;
-    default: break;
     }
 }
 

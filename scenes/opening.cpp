@@ -42,14 +42,8 @@ void Game::イベント_著作権() {
         stepNo = 4;
         break;
     case 6:
-        画面エフェクト初期(2);
-        stepNo = 7;
-        break;
-    case 7: 画面エフェクト処理(); break;
-    case 8:
-        総合(0);
-        evttr(2);
-        break;
+    case 7:
+    case 8: closeThen([this] { evttr(2); }, 6); break;
     default: break;
     }
 }

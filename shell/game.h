@@ -114,10 +114,11 @@ public:
     // music (looping), the picture goes into buffer2, the open effect is set
     // up, and `next` (the effect's own step) runs on the next tick.
     void openBackground(const char* tune, const std::string& picture, int next);
-    // The switches that close the picture before the next owner: step 1
-    // sets up the close effect, step 2 runs it until it is over, step 3 ends
-    // the switch and calls `next`, which starts what comes after.
-    void closeThen(const std::function<void()>& next);
+    // The steps that close the picture before the next owner: step `first`
+    // sets up the close effect, the next runs it until it is over, the one
+    // after ends the scene or switch and calls `next`, which starts what
+    // comes after.
+    void closeThen(const std::function<void()>& next, int first = 1);
     void 画面エフェクト初期(int kind);
     void 画面エフェクト処理();
     void 画面エフェクト処理2();

@@ -43,13 +43,14 @@ echo "validators: ok"
 
 # The menu entry's command, as a desktop runs it (on the PATH, from the home folder).
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app.desktop")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" & xvfb=$!
+# Both die with this script, however it ends (a timeout kills it outright).
+setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" & xvfb=$!
 for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
 disp=:$(head -1 "$work/display")
 mkdir -p "$work/home"
-(cd "$work/home" && env -u XDG_DATA_HOME HOME="$work/home" PATH="$prefix/bin:$PATH" DISPLAY="$disp" \
+(cd "$work/home" && exec setpriv --pdeathsig KILL env -u XDG_DATA_HOME HOME="$work/home" PATH="$prefix/bin:$PATH" DISPLAY="$disp" \
    XDG_RUNTIME_DIR="$work/home" SDL_AUDIODRIVER=dummy VALMERIO_TRACE=1 ASAN_OPTIONS=detect_leaks=0 \
-   $exec_line >/dev/null 2>"$work/trace.txt") & game=$!
+   $exec_line >/dev/null 2>"$work/trace.txt") & game=$!   # exec: $game is the game itself
 waitfor() { for _ in $(seq 1200); do grep -q "$1" "$work/trace.txt" && return 0; sleep 0.05; done; fail "never '$1': $(cat "$work/trace.txt")"; }
 waitfor 'select screen 12'
 win=$(DISPLAY=$disp xdotool search --classname valmerio | head -1)

@@ -11,6 +11,7 @@
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 #include "tests/fixture.h"
+#include "tests/tables_suite.h"
 #include "text/text_layout.h"
 
 using namespace vm;
@@ -88,25 +89,7 @@ std::vector<std::string> windowProblems(const std::u32string& text) {
     return out;
 }
 
-class LineBreaks : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempGameDir;
-        run_ = new HeadlessRun(dir_->path());
-        run_->game().メインデータ展開();
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete dir_;
-        run_ = nullptr;
-        dir_ = nullptr;
-    }
-    static Game& g() { return run_->game(); }
-    static TempGameDir* dir_;
-    static HeadlessRun* run_;
-};
-TempGameDir* LineBreaks::dir_ = nullptr;
-HeadlessRun* LineBreaks::run_ = nullptr;
+class LineBreaks : public vmtest::FilledTables {};
 
 TEST_F(LineBreaks, TheRulesFindTheBreaksTheyAreMeantFor) {
     const std::u32string full(22, U'字');  // one whole line from x = 0

@@ -154,17 +154,20 @@ TEST(Gamepad, AVirtualControllerPlaysThroughTheRealWindow) {
     SDL_Joystick* pad = SDL_JoystickOpen(device);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
     ASSERT_TRUE(seen("pad connected")) << trace;
-    auto button = [&](SDL_GameControllerButton b, const char* down, const char* up) {
+    // A press is held until the game has acted on it (`effect`), or for a
+    // while past a tick, as a player's is; then let go.
+    auto button = [&](SDL_GameControllerButton b, const char* down, const char* up, const char* effect = nullptr) {
         SDL_JoystickSetVirtualButton(pad, b, 1);
         EXPECT_TRUE(seen(down)) << down;
+        if (effect) EXPECT_TRUE(seen(effect)) << effect << ": " << trace;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(150));
         SDL_JoystickSetVirtualButton(pad, b, 0);
         EXPECT_TRUE(seen(up)) << up;
     };
     // The settings screen: down to the second speed class with the d-pad, A decides.
     ASSERT_TRUE(seen("window shown"));
-    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "key down 40", "key up 40");
-    button(SDL_CONTROLLER_BUTTON_A, "key down 13", "key up 13");
-    EXPECT_TRUE(seen("select screen 23")) << "A did not decide: " << trace;
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "key down 40", "key up 40", "sound 1 se\\select.wav");
+    button(SDL_CONTROLLER_BUTTON_A, "key down 13", "key up 13", "select screen 23");
     button(SDL_CONTROLLER_BUTTON_DPAD_UP, "key down 38", "key up 38");
     button(SDL_CONTROLLER_BUTTON_B, "key down 16", "key up 16");
     button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, "key down 37", "key up 37");

@@ -11,6 +11,7 @@
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 #include "tests/fixture.h"
+#include "tests/tables_suite.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
@@ -90,20 +91,8 @@ constexpr int kRows[3] = {64, 78, 11};
 std::string where(int column, int row) { return "column " + std::to_string(column) + " row " + std::to_string(row); }
 
 // One game with its tables filled, shared by the checks of this file.
-class Texts : public ::testing::Test {
+class Texts : public vmtest::FilledTables {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempGameDir;
-        run_ = new HeadlessRun(dir_->path());
-        run_->game().メインデータ展開();
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete dir_;
-        run_ = nullptr;
-        dir_ = nullptr;
-    }
-    static Game& g() { return run_->game(); }
     static const std::u32string& text(int column, int row) { return g().scenarioText[size_t(row)][size_t(column)]; }
     static std::vector<Cell> filledCells() {
         std::vector<Cell> cells;
@@ -115,11 +104,7 @@ protected:
         return (column == 0 && row == 14) || (column == 1 && row == 20) || (column == 2 && row == 5);
     }
 
-    static TempGameDir* dir_;
-    static HeadlessRun* run_;
 };
-TempGameDir* Texts::dir_ = nullptr;
-HeadlessRun* Texts::run_ = nullptr;
 
 TEST_F(Texts, EveryMessageFitsFourLinesClearOfTheAdvanceMark) {
     for (const Cell& cell : filledCells()) {
