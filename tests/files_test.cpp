@@ -156,10 +156,10 @@ TEST(DataFolder, FollowsTheXdgRules) {
     struct Case {
         const char *xdg, *home, *folder;
     } cases[] = {
-        {"/xdg/data", "/home/you", "/xdg/data/valmerio"},
-        {nullptr, "/home/you", "/home/you/.local/share/valmerio"},
-        {"", "/home/you", "/home/you/.local/share/valmerio"},
-        {"relative/data", "/home/you", "/home/you/.local/share/valmerio"},  // not absolute: ignored
+        {"/xdg/data", "/players/you", "/xdg/data/valmerio"},
+        {nullptr, "/players/you", "/players/you/.local/share/valmerio"},
+        {"", "/players/you", "/players/you/.local/share/valmerio"},
+        {"relative/data", "/players/you", "/players/you/.local/share/valmerio"},  // not absolute: ignored
     };
     for (const Case& c : cases) {
         vmtest::ScopedEnv xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);

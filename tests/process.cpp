@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -188,7 +189,16 @@ XServer::XServer(const std::string& screen) {
     }
     ::close(p[0]);
     if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
-    else xvfb_.end();
+    // Xvfb names its display before every client can connect to it (seen on
+    // a loaded machine): wait until one can.
+    if (!display_.empty() && !waitUntil([&] { return x("xdpyinfo >/dev/null && echo up") == "up"; })) display_.clear();
+    if (display_.empty()) xvfb_.end();
+}
+
+XServer::~XServer() {
+    wm_.end();
+    xvfb_.end();
+    if (!wmLog_.empty()) std::filesystem::remove(wmLog_);
 }
 
 std::string XServer::x(const std::string& command, Millis limit) const {
@@ -199,7 +209,8 @@ bool XServer::startWindowManager(const std::string& wm) {
     if (!ok() || !commandExists(wm)) return false;
     std::vector<std::string> argv{wm};
     if (wm == "openbox") argv.push_back("--sm-disable");
-    wm_ = Child(argv, SpawnOptions{{"DISPLAY=" + display_}, "", "", -1});
+    wmLog_ = (std::filesystem::temp_directory_path() / ("valmerio-wm-" + std::to_string(::getpid()) + ".log")).string();
+    wm_ = Child(argv, SpawnOptions{{"DISPLAY=" + display_}, "", wmLog_, -1});
     // A window manager that runs says so on the root window.
     return waitUntil([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
 }

@@ -61,6 +61,9 @@ bool commandExists(const std::string& name);
 // Polls `cond` every few milliseconds until it holds or `limit` has passed.
 bool waitUntil(const std::function<bool()>& cond, Millis limit = kPatience);
 
+// The whole of a text file ("" when it cannot be read).
+std::string slurp(const std::string& path);
+
 // An X server of its own for one test: Xvfb picks a free display itself
 // (-displayfd), so tests running side by side never share one.
 class XServer {
@@ -72,13 +75,15 @@ public:
     std::string x(const std::string& command, Millis limit = Millis(20000)) const;
     // Starts a window manager (openbox, icewm) and waits until it manages the screen.
     bool startWindowManager(const std::string& wm = "openbox");
+    // What the window manager said on stderr (to show when it did not start).
+    std::string windowManagerLog() const { return slurp(wmLog_); }
+    ~XServer();
 
 private:
     Child xvfb_, wm_;
-    std::string display_;
+    std::string display_, wmLog_;
 };
 
-// The whole of a text file ("" when it cannot be read).
-std::string slurp(const std::string& path);
+
 
 }  // namespace vmtest

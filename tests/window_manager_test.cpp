@@ -30,7 +30,7 @@ protected:
             GTEST_SKIP() << "Xvfb, xdotool, imagemagick or " << wm << " not installed";
         xserver_ = std::make_unique<XServer>(screen);
         ASSERT_TRUE(xserver_->ok()) << "could not start Xvfb";
-        ASSERT_TRUE(xserver_->startWindowManager(wm)) << wm << " did not start";
+        ASSERT_TRUE(xserver_->startWindowManager(wm)) << wm << " did not start: " << xserver_->windowManagerLog();
     }
     Child startGame(const std::string& gameDir, const std::string& errFile) {
         return Child({VALMERIO_EXE, "--game-dir", gameDir},
