@@ -20,18 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vmtest::keys;
 
-const char* keyName(int vk) {
-    switch (vk) {
-    case kEnter: return "enter";
-    case kShift: return "shift";
-    case kLeft: return "left";
-    case kUp: return "up";
-    case kRight: return "right";
-    case kDown: return "down";
-    default: return "space";
-    }
-}
-
 // Speed class 0, the greeting and an episode seen, the bitmap font.
 void writeSettings(const vmtest::TempGameDir& dir) {
     dir.write("D_System", " \x20\r\n !\r\n !\r\n");
@@ -58,7 +46,7 @@ void BM_headless_session(benchmark::State& st) {
         vm::HeadlessRun run(dir.path());
         run.keepTraceInMemory = false;
         run.onKey = [&](uint64_t at, bool down, int vk) {
-            script += "at " + std::to_string(at) + (down ? " down " : " up ") + keyName(vk) + "\n";
+            script += "at " + std::to_string(at) + (down ? " down " : " up ") + vm::scriptKeyName(vk) + "\n";
         };
         vmtest::Player p(run);
         vm::Game& g = run.game();

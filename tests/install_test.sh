@@ -44,7 +44,7 @@ echo "validators: ok"
 # The menu entry's command, as a desktop runs it (on the PATH, from the home folder).
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app.desktop")
 # Both die with this script, however it ends (a timeout kills it outright).
-setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" & xvfb=$!
+setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/display" & xvfb=$!
 for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
 disp=:$(head -1 "$work/display")
 mkdir -p "$work/home"

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "backends/headless/headless.h"
 #include "backends/posix_files.h"
 #include "backends/sdl/keymap.h"
 #include "backends/sdl_picture.h"
@@ -209,4 +210,14 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
     }
     std::string err;
     EXPECT_EQ(runGame("--help", &err), 0);
+}
+
+// Every key a script can name comes back under its name, pad keys as the
+// keys they press.
+TEST(HeadlessScript, KeyNamesGoBothWays) {
+    for (const char* name : {"enter", "shift", "escape", "space", "left", "up", "right", "down", "a", "z", "0", "9"})
+        EXPECT_EQ(vm::scriptKeyName(vm::virtualKeyFromName(name)), name) << name;
+    for (auto [pad, key] : {std::pair{"pad_a", "enter"}, {"pad_b", "shift"}, {"pad_up", "up"}, {"pad_left", "left"}})
+        EXPECT_EQ(vm::scriptKeyName(vm::virtualKeyFromName(pad)), key) << pad;
+    EXPECT_EQ(vm::scriptKeyName(0x100 + 58), "");  // a key scripts have no name for
 }

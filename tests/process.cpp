@@ -174,9 +174,11 @@ XServer::XServer(const std::string& screen) {
     if (::pipe2(p, O_CLOEXEC) != 0) return;
     SpawnOptions opt;
     opt.passFd = p[1];
-    xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, opt);
+    // -noreset: the server would otherwise reset each time its last client
+    // leaves (a probe, a command), refusing connections meanwhile.
+    xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, opt);
     ::close(p[1]);
-    // Xvfb writes the display number it took once it accepts connections.
+    // Xvfb writes the display number it took.
     std::string number;
     const auto until = Clock::now() + kPatience;
     while (xvfb_.started()) {
@@ -189,8 +191,8 @@ XServer::XServer(const std::string& screen) {
     }
     ::close(p[0]);
     if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
-    // Xvfb names its display before every client can connect to it (seen on
-    // a loaded machine): wait until one can.
+    // Xvfb names its display before it has finished starting: wait until a
+    // client can connect.
     if (!display_.empty() && !waitUntil([&] { return x("xdpyinfo >/dev/null && echo up") == "up"; })) display_.clear();
     if (display_.empty()) xvfb_.end();
 }

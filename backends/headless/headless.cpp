@@ -130,6 +130,23 @@ int virtualKeyFromName(const std::string& raw) {
     return 0;
 }
 
+std::string scriptKeyName(int vk) {
+    switch (vk) {
+    case 13: return "enter";
+    case 16: return "shift";
+    case 27: return "escape";
+    case 32: return "space";
+    case 37: return "left";
+    case 38: return "up";
+    case 39: return "right";
+    case 40: return "down";
+    default: break;
+    }
+    if (vk >= 'A' && vk <= 'Z') return std::string(1, char(vk - 'A' + 'a'));
+    if (vk >= '0' && vk <= '9') return std::string(1, char(vk));
+    return {};
+}
+
 namespace {
 struct Command {
     uint64_t at = 0;

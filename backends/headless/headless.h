@@ -80,5 +80,8 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
 // a letter or a digit; a pad's pad_up, pad_down, pad_left, pad_right,
 // pad_a and pad_b stand for the keys they press. 0 for an unknown name.
 int virtualKeyFromName(const std::string& name);
+// The name a script gives a virtual-key code (the reverse of the above);
+// empty for a key the scripts have no name for.
+std::string scriptKeyName(int vk);
 
 }  // namespace vm

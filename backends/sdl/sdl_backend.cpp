@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "backends/devices.h"
+#include "backends/headless/headless.h"
 #include "backends/posix_files.h"
 #include "backends/sdl/gamepad.h"
 #include "backends/sdl/instance.h"
@@ -42,20 +43,6 @@ private:
 void fatalBox(const std::string& text, SDL_Window* win) {
     std::cerr << "valmerio: " << text << "\n";
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ヴァルメリオ", text.c_str(), win);
-}
-
-const char* scriptKeyName(int vk) {
-    switch (vk) {
-    case 13: return "enter";
-    case 16: return "shift";
-    case 27: return "escape";
-    case 32: return "space";
-    case 37: return "left";
-    case 38: return "up";
-    case 39: return "right";
-    case 40: return "down";
-    default: return nullptr;
-    }
 }
 
 // One run of the window: its loop and what each event does to the game.
@@ -105,8 +92,7 @@ void Session::logTimer(const char* which, int interval) {
 
 void Session::key(bool down, int vk, const char* name, uint64_t now) {
     if (rec_.on()) {
-        std::string word = name ? name : scriptKeyName(vk) ? scriptKeyName(vk) : "";
-        if (word.empty() && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) word = std::string(1, char(vk));
+        std::string word = name ? name : scriptKeyName(vk);
         // The game takes every other key alike (any other key): the script says "escape".
         if (word.empty()) word = "escape";
         rec_.at(now, std::string(down ? "down " : "up ") + word);

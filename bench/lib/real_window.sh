@@ -18,7 +18,7 @@ rw_start() {
   cp -r "$src"/. "$work"/
   rm -f "$work/D_System" "$work/fontcfg.txt"
   # Xvfb takes a free display itself and says which.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 3>"$work/display" & rw_xvfb=$!
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 3>"$work/display" & rw_xvfb=$!
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   disp=:$(head -1 "$work/display")
   [ "$disp" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
