@@ -257,34 +257,25 @@ public:
 private:
     void buildSurfaces();
     // What the roll and the effects owe their surfaces. Asked for the window
-    // alone (a frame to show), they make just its picture; anything else
-    // makes all of it.
-    struct RollWork : DeferredWork {
-        explicit RollWork(Game& game) : g(game) {}
-        void settle(const Surface& which) override {
-            if (&which == &g.Form1) g.settleScrollWindow();
-            else g.settleScroll();
-        }
+    // alone (a frame to show), they make just its picture, or paint it
+    // straight into the frame being composed; anything else makes all of it.
+    struct OwedWork : DeferredWork {
+        using Paint = void (Game::*)(uint32_t*, size_t, int, int);
+        OwedWork(Game& game, void (Game::*all)(), void (Game::*window)(), Paint paint)
+            : g(game), all_(all), window_(window), paint_(paint) {}
+        void settle(const Surface& which) override { (g.*(&which == &g.Form1 ? window_ : all_))(); }
         bool paint(const Surface& which, uint32_t* px, size_t pitch, int w, int h) override {
             if (&which != &g.Form1) return false;
-            g.paintScrollWindow(px, pitch, w, h);
+            (g.*paint_)(px, pitch, w, h);
             return true;
         }
         Game& g;
-    } rollWork_{*this};
-    struct EffectWork : DeferredWork {
-        explicit EffectWork(Game& game) : g(game) {}
-        void settle(const Surface& which) override {
-            if (&which == &g.Form1) g.settleEffectWindow();
-            else g.settleEffect();
-        }
-        bool paint(const Surface& which, uint32_t* px, size_t pitch, int w, int h) override {
-            if (&which != &g.Form1) return false;
-            g.paintEffectWindow(px, pitch, w, h);
-            return true;
-        }
-        Game& g;
-    } effectWork_{*this};
+        void (Game::*all_)();
+        void (Game::*window_)();
+        Paint paint_;
+    };
+    OwedWork rollWork_{*this, &Game::settleScroll, &Game::settleScrollWindow, &Game::paintScrollWindow};
+    OwedWork effectWork_{*this, &Game::settleEffect, &Game::settleEffectWindow, &Game::paintEffectWindow};
     struct EffectFrame {
         bool due = false;
         float size = 0.0f;

@@ -50,6 +50,7 @@ protected:
         if (!p.mixerOpen) GTEST_SKIP() << "SDL's disk audio driver is not available";
         if (p.soundfont.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
         rate = p.rate;
+        bufferFrames = p.bufferFrames;
         files = std::make_unique<PosixFileSystem>(dir.path());
         game = std::make_unique<Game>(Services{*files, pictures, fonts, audio->music(), audio->waves(), host});
     }
@@ -86,6 +87,7 @@ protected:
     std::string out;
     std::unique_ptr<SdlAudio> audio;
     int rate = 44100;
+    int bufferFrames = 0;
     std::unique_ptr<PosixFileSystem> files;
     SdlPictureDecoder pictures;
     NullFontRasterizer fonts;
@@ -205,8 +207,11 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     const size_t aLen = marks.find_first_not_of('A', a0) - a0;
     const size_t bLen = marks.find_first_not_of('B', b0) - b0;
     EXPECT_LE(b0 - (a0 + aLen), 1u) << "a gap between the two sounds: " << marks;
-    // A sounds from one call to the next (each starts with the next callback).
-    EXPECT_NEAR(double(aLen), double(calledB - calledA) / double(win), 4.0) << marks;
+    // A sounds from one call to the next (each starts with the next callback:
+    // one that comes between reading the position and the call moves a start
+    // by a whole buffer).
+    const double buffer = double(bufferFrames) / double(win);
+    EXPECT_NEAR(double(aLen), double(calledB - calledA) / double(win), buffer + 1.5) << marks;
     EXPECT_LT(aLen, 60u) << "not cut short: " << marks;
     EXPECT_NEAR(double(bLen), 20.0, 2.0) << marks;
     EXPECT_EQ(marks.find('A', b0), std::string::npos) << "the first sound came back: " << marks;

@@ -372,6 +372,7 @@ SdlAudioProbe SdlAudio::probe() const {
     p.mixerOpen = true;
     p.soundfont = e->soundfont;
     p.rate = e->rate;
+    p.bufferFrames = kChunkFrames;
     p.framesMixed = e->framesMixed.load(std::memory_order_acquire);
     p.tuneStartFrame = e->tuneStartFrame.load(std::memory_order_acquire);
     p.tuneEndFrame = e->tuneEndFrame.load(std::memory_order_acquire);

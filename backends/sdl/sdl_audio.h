@@ -16,6 +16,7 @@ struct SdlAudioProbe {
     bool mixerOpen = false;     // an audio device is open
     std::string soundfont;      // the soundfont the synthesizer plays, empty: music is silent
     int rate = 0;               // frames a second of the output stream
+    int bufferFrames = 0;       // frames the mixer asks for at a time
     uint64_t framesMixed = 0;   // frames mixed so far; after closing, the total
     int64_t tuneStartFrame = -1;  // first frame of the tune's current run (-1: not started)
     int64_t tuneEndFrame = -1;    // frame at which the device last saw a tune reach its end
