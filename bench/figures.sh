@@ -12,6 +12,7 @@ bench="$b/bench/valmerio_bench"
 counters() {
   awk '{ line = "  " $1; label = ""; seen = 0
          for (i = 2; i <= NF; ++i) if ($i ~ /=/) { line = line " " $i; seen = 1 } else if (seen) label = label " " $i
+         if (!seen) line = line " " $2 " " $3   # no counters: its time
          print line (label != "" ? "  (" substr(label, 2) ")" : "") }'
 }
 
