@@ -133,6 +133,16 @@ protected:
     vm::Game& g = run.game();
 };
 
+// The game folder's files are the progress and font files and nothing else
+// (no temporary file beside them).
+bool holdsOnlyTheTwoFiles(const vmtest::TempGameDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"D_System", "fontcfg.txt"};
+}
+
 std::vector<int> codes(const std::u32string& s) {
     std::vector<int> out;
     for (char32_t c : s) {
@@ -485,10 +495,7 @@ TEST_F(SettingsFiles, FailedWriteLeavesTheOldFileWholeAndEndsTheGame) {
     // A successful write afterwards leaves no temporary file behind.
     run.files().injectedFault = FileError::None;
     g.設定ファイル書き込み();
-    int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.is_regular_file()) ++entries;
-    EXPECT_EQ(entries, 2);  // D_System and fontcfg.txt
+    EXPECT_TRUE(holdsOnlyTheTwoFiles(dir)) << "a temporary file was left behind";
 }
 
 // A write that fails once bytes have reached the temporary file: for real
@@ -503,13 +510,6 @@ TEST_F(SettingsFiles, AWriteFailingMidwayOrAtTheRenameLeavesTheOldFileAndNoTempo
     g.volumeNo = 1;
     g.cpuClass = 1;
     g.fontChoice = 2;
-    auto onlyTheTwoFiles = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            if (e.is_regular_file()) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names == std::vector<std::string>{"D_System", "fontcfg.txt"};
-    };
     struct Case {
         const char* what;
         std::function<void()> arm, disarm;
@@ -529,7 +529,7 @@ TEST_F(SettingsFiles, AWriteFailingMidwayOrAtTheRenameLeavesTheOldFileAndNoTempo
          [&] {
              run.files().faultAt = [&](vm::WriteStage s) {
                  // The bytes are in the temporary file by now.
-                 EXPECT_FALSE(onlyTheTwoFiles());
+                 EXPECT_FALSE(holdsOnlyTheTwoFiles(dir));
                  return s == vm::WriteStage::TempWritten ? FileError::IoError : FileError::None;
              };
          },
@@ -553,13 +553,13 @@ TEST_F(SettingsFiles, AWriteFailingMidwayOrAtTheRenameLeavesTheOldFileAndNoTempo
         EXPECT_NE(fontError.find("fontcfg.txt"), std::string::npos) << "a failed write went unnoticed: " << fontError;
         EXPECT_EQ(dir.read("D_System"), oldProgress);
         EXPECT_EQ(dir.read("fontcfg.txt"), oldFonts);
-        EXPECT_TRUE(onlyTheTwoFiles()) << "a temporary file was left behind";
+        EXPECT_TRUE(holdsOnlyTheTwoFiles(dir)) << "a temporary file was left behind";
     }
     // And with nothing in the way the same writes go through.
     g.設定ファイル書き込み();
     g.フォント設定書き込み();
     EXPECT_NE(dir.read("D_System"), oldProgress);
-    EXPECT_TRUE(onlyTheTwoFiles());
+    EXPECT_TRUE(holdsOnlyTheTwoFiles(dir));
 }
 
 // ---- the start-up read and its fallback ----
