@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <locale>
 #include <memory>
+#include <sstream>
 
 #include "formats/cp932_table.h"
 #include "formats/utf8.h"
@@ -79,6 +81,22 @@ const std::array<uint16_t, 0x10000>& encodingTable() {
     return *table;
 }
 
+// The double nearest to a plain decimal ("12", "1.5", ".5e-3"): the
+// stream reads it under the classic locale, whatever the program's locale
+// says a decimal point is, and both C++ libraries round it correctly. Too
+// large is infinite, too small is 0 (or the nearest denormal).
+double decimalValue(const std::string& digits) {
+    std::istringstream in(digits);
+    in.imbue(std::locale::classic());
+    double v = 0.0;
+    in >> v;
+    // Out of range: one library stores the largest double, another
+    // infinity; below the smallest denormal both store 0 (one of them
+    // failing, the other not).
+    if (std::isinf(v) || (in.fail() && std::fabs(v) >= 1.0)) return HUGE_VAL;
+    return v;
+}
+
 bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -138,7 +156,7 @@ double readDecimal(std::u32string_view text) {
         negative = text[i] == U'-';
         ++i;
     }
-    std::string digits;  // what from_chars gets: digits, '.', exponent
+    std::string digits;  // digits, '.', exponent
     bool any = false;
     for (skip(); i < text.size() && isDigit(text[i]); ++i, skip()) {
         digits.push_back(char(text[i]));
@@ -165,12 +183,7 @@ double readDecimal(std::u32string_view text) {
             }
         if (expDigits) digits += exp;
     }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    (void)end;
-    if (ec == std::errc::result_out_of_range)  // too large is infinite, too small is 0
-        v = digits.find("e-") == std::string::npos ? HUGE_VAL : 0.0;
-    return negative ? -v : v;
+    return negative ? -decimalValue(digits) : decimalValue(digits);
 }
 
 TextCoding handEditedTextCoding(std::string_view bytes) {
