@@ -61,7 +61,7 @@ public:
     FileError removeReal(const std::string& real) override;
     bool isReadOnlyReal(const std::string& real) override;
     // Line 9 of "fontcfg.txt": empty, the data folder; with a '/', a folder
-    // (relative to the data folder); a drive letter ("A", "b:", "Ｃ：\\"),
+    // (relative to the data folder); a drive letter ("A", "b:", "Ｃ：￥"),
     // the player's mounted removable medium of that rank; anything else
     // names no place.
     BonusDestination bonusTarget(const std::string& drive) override;
