@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "backends/devices.h"
+#include "platform/timer_pump.h"
 
 namespace vm {
 
@@ -43,19 +44,23 @@ void HeadlessRun::start() {
 }
 
 void HeadlessRun::advanceTo(uint64_t ms) {
-    while (!quit_ && game_->timersEnabled && timers_.nextDeadline() <= ms) {
-        now_ = timers_.nextDeadline();
-        // The music watch first when both are due: it only polls the device.
-        if (timers_.nextMidiw <= timers_.nextTotal) {
-            TimerSchedule::rearm(timers_.nextMidiw, now_, Game::kMidiwInterval);
-            game_->onMidiwTick();
-        } else {
-            TimerSchedule::rearm(timers_.nextTotal, now_, timers_.setInterval);
-            ++totalTicks_;
-            game_->onTotalTick();
+    // The game's clock is the firing's deadline while its handler runs.
+    struct Client : TimerClient {
+        HeadlessRun& run;
+        explicit Client(HeadlessRun& r) : run(r) {}
+        bool timersOn() override { return !run.quit_ && run.game_->timersEnabled; }
+        int totalInterval() override { return run.game_->totalInterval; }
+        void onMidiwTick(uint64_t at) override {
+            run.now_ = at;
+            run.game_->onMidiwTick();
         }
-        timers_.noteInterval(now_, game_->totalInterval);
-    }
+        void onTotalTick(uint64_t at) override {
+            run.now_ = at;
+            ++run.totalTicks_;
+            run.game_->onTotalTick();
+        }
+    } client(*this);
+    fireTimersUpTo(timers_, ms, client);
     if (ms > now_) now_ = ms;
 }
 
