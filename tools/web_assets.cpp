@@ -1,7 +1,7 @@
-// web_assets GAME_DIR TEXTS_DIR OUT_DIR: what the browser edition needs
+// web_assets GAME_DIR SOURCE_DIR OUT_DIR: what the browser edition needs
 // beside the game folder, made by the desktop's own code so that both
 // editions show and play the same:
-//  - OUT_DIR/glyphs.bin: every character the game's texts use (and the
+//  - OUT_DIR/glyphs.bin: every character of the game's texts (and the
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
 //  - OUT_DIR/tunes/NAME.wav: every tune of midi/ rendered by the game's
@@ -35,12 +35,18 @@ void putLe32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-std::set<char32_t> charactersToDraw(const fs::path& texts) {
+// The game's texts are its data files and the strings of its own code
+// (the settings screen's, the credits'): every character in them.
+std::set<char32_t> charactersToDraw(const fs::path& source) {
     std::set<char32_t> chars;
-    for (const auto& e : fs::directory_iterator(texts))
-        if (e.path().extension() == ".tsv")
-            for (char32_t c : vm::utf32(readFile(e.path())))
-                if (c >= 0x20) chars.insert(c);
+    for (const char* folder : {"data", "shell", "text", "graphics", "scenes", "sound", "menus", "collection", "bonus",
+                               "credits"})
+        for (const auto& e : fs::directory_iterator(source / folder)) {
+            const auto ext = e.path().extension();
+            if (ext == ".tsv" || ext == ".cpp" || ext == ".h")
+                for (char32_t c : vm::utf32(readFile(e.path())))
+                    if (c >= 0x20) chars.insert(c);
+        }
     auto range = [&](char32_t a, char32_t b) {
         for (char32_t c = a; c <= b; ++c) chars.insert(c);
     };
@@ -124,7 +130,7 @@ int tunes(const fs::path& game, const fs::path& out) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: web_assets GAME_DIR TEXTS_DIR OUT_DIR\n");
+        std::fprintf(stderr, "usage: web_assets GAME_DIR SOURCE_DIR OUT_DIR\n");
         return 2;
     }
     const fs::path out = argv[3];

@@ -14,6 +14,7 @@
 #include "backends/sdl/gamepad.h"
 #include "backends/sdl/instance.h"
 #include "backends/sdl/keymap.h"
+#include "backends/sdl/pointer_input.h"
 #include "backends/sdl/recorder.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_window.h"
@@ -76,6 +77,7 @@ private:
     int nextWait();
     void handle(const SDL_Event& ev, uint64_t now);
     void key(bool down, int vk, const char* name, uint64_t now);
+    void click(int x, int y, PointerButton button, uint64_t now);
     void fireDue(uint64_t now);
     void logTimer(const char* which, int interval);
 
@@ -94,6 +96,7 @@ private:
     InstanceLock& instance_;
     Recorder& rec_;
     Gamepads pads_;
+    PointerInput pointer_;
     TimerSchedule timers_;
     uint64_t start_ = 0, framePeriod_ = 1, lastPresent_ = 0;
     int exitCode_ = 0;
@@ -124,9 +127,17 @@ void Session::key(bool down, int vk, const char* name, uint64_t now) {
     }
 }
 
+void Session::click(int x, int y, PointerButton button, uint64_t now) {
+    rec_.at(now, std::string(button == PointerButton::Primary ? "click " : "rclick ") + std::to_string(x) + " " +
+                     std::to_string(y));
+    game_.onPointer(x, y, button);
+    timers_.noteInterval(rec_.on() ? now : SDL_GetTicks64(), game_.totalInterval);
+}
+
 void Session::handle(const SDL_Event& ev, uint64_t now) {
     auto press = [&](bool down, int vk, const char* name) { key(down, vk, name, now); };
     if (pads_.handle(ev, press, [&](const std::string& what) { host_.trace(what); })) return;
+    if (pointer_.handle(ev, [&](int x, int y, PointerButton b) { click(x, y, b, now); })) return;
     switch (ev.type) {
     case SDL_QUIT:
         rec_.finish(now, game_);  // the state the session ends in, before the close

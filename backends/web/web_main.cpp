@@ -13,7 +13,7 @@
 #include "backends/web/web_fonts.h"
 #include "backends/web/web_picture.h"
 #include "graphics/compose.h"
-#include "platform/timers.h"
+#include "platform/timer_pump.h"
 #include "shell/game.h"
 
 namespace vm {
@@ -28,12 +28,33 @@ EM_JS(void, vmjs_warn, (const char* line), { Module.page.warn(UTF8ToString(line)
 EM_JS(void, vmjs_offer_download, (const char* name, const uint8_t* data, int size), {
     Module.page.download.add(UTF8ToString(name), HEAPU8.slice(data, data + size));
 });
+EM_JS(void, vmjs_clock, (double ms), { Module.page.clock(ms); });
 EM_JS(void, vmjs_downloads_done, (), { Module.page.download.done(); });
 
 class PageHost : public Host {
 public:
     void trace(const std::string& line) override { vmjs_trace(line.c_str()); }
     void warn(const std::string& line) override { vmjs_warn(line.c_str()); }
+};
+
+struct WebGame;
+
+// The game's handlers as the timer pump sees them; `at` is the page's
+// clock for the whole of one pump.
+class PumpClient : public LiveTimerClient {
+public:
+    explicit PumpClient(WebGame& w) : w_(w) {}
+    uint64_t at = 0;
+    bool virtualClock = false;  // tests: the page's time is each firing's
+    bool timersOn() override;
+    int totalInterval() override;
+    void onMidiwTick(uint64_t) override;
+    void onTotalTick(uint64_t) override;
+    uint64_t now() override { return at; }
+    bool watchWouldAct() override;
+
+private:
+    WebGame& w_;
 };
 
 struct WebGame {
@@ -48,6 +69,7 @@ struct WebGame {
     PageHost host;
     std::unique_ptr<Game> game;
     TimerSchedule timers;
+    PumpClient pump{*this};
     std::string error, text;
     std::vector<uint8_t> rgba;
     uint64_t presentedGen = ~0ull;
@@ -75,6 +97,18 @@ struct WebGame {
         vmjs_downloads_done();
     }
 };
+
+bool PumpClient::timersOn() { return w_.running && w_.game->timersEnabled; }
+int PumpClient::totalInterval() { return w_.game->totalInterval; }
+void PumpClient::onMidiwTick(uint64_t t) {
+    if (virtualClock) vmjs_clock(double(t));
+    w_.game->onMidiwTick();
+}
+void PumpClient::onTotalTick(uint64_t t) {
+    if (virtualClock) vmjs_clock(double(t));
+    w_.game->onTotalTick();
+}
+bool PumpClient::watchWouldAct() { return w_.game->musicPlaying == -1 && w_.music.stopped(); }
 
 WebGame& web() {
     static WebGame w;
@@ -122,25 +156,28 @@ EMSCRIPTEN_KEEPALIVE int vm_start(double nowMs) {
 // page wakes the pump at the tune's end instead.
 EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
     auto& w = web();
-    auto watchWouldAct = [&] { return w.game->musicPlaying == -1 && w.music.stopped(); };
+    uint64_t next = 0;
     w.guarded([&] {
-        vm::Game& g = *w.game;
-        if (!g.timersEnabled) return;
-        const uint64_t now = uint64_t(nowMs);
-        if (w.timers.nextMidiw <= now && watchWouldAct()) {
-            vm::TimerSchedule::rearm(w.timers.nextMidiw, now, vm::Game::kMidiwInterval);
-            g.onMidiwTick();
-            w.timers.noteInterval(now, g.totalInterval);
-        }
-        if (w.timers.nextTotal <= now) {
-            vm::TimerSchedule::rearm(w.timers.nextTotal, now, w.timers.setInterval);
-            g.onTotalTick();
-            w.timers.noteInterval(now, g.totalInterval);
-        }
+        w.pump.at = uint64_t(nowMs);
+        next = fireDueOnce(w.timers, w.pump);
         w.offerDownloads();
     });
     if (!w.running || !w.game->timersEnabled) return -1;
-    return double(watchWouldAct() ? w.timers.nextDeadline() : w.timers.nextTotal);
+    return double(next);
+}
+
+// Tests: a virtual clock, every firing at its own deadline up to `ms`, as
+// a headless run moves; gives the next deadline, or -1 when the game ended.
+EMSCRIPTEN_KEEPALIVE double vm_advance_to(double ms) {
+    auto& w = web();
+    w.guarded([&] {
+        w.pump.virtualClock = true;
+        fireTimersUpTo(w.timers, uint64_t(ms), w.pump);
+        w.pump.virtualClock = false;
+        w.offerDownloads();
+    });
+    if (!w.running || !w.game->timersEnabled) return -1;
+    return double(w.timers.nextDeadline());
 }
 
 EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
