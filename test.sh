@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine and runs all tests.
+# Sets up the game and the test bench on a fresh Debian 12 machine and runs all tests.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/install-deps.sh --tests
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMERIO_TESTS=ON -DVALMERIO_BENCH=ON
 cmake --build build -j"$(nproc)"
 # Short fuzzing runs of the file readers (bench/fuzz.sh runs them longer).
 bench/fuzz.sh 5

@@ -26,7 +26,8 @@ std::string executableDir() {
 void usage(std::ostream& to) {
     to << "usage: valmerio [--scale N] [--game-dir DIR] [--record FILE]\n"
           "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]\n"
-          "  --scale N     open the window N times larger (1 to 8), sharp pixels\n"
+          "  --scale N     open the window N times larger (1 to 8), sharp pixels;\n"
+          "                without it, the largest that fits the screen\n"
           "  --game-dir D  the game folder (default: the program's own folder)\n"
           "  --record F    write the session as a headless script F, to replay it (a bug report)\n"
           "  --headless    run on a virtual clock, driven by --script, without a window\n"
@@ -48,7 +49,7 @@ bool parseInt(const char* text, int lo, int hi, int& out) {
 int main(int argc, char** argv) {
     bool headless = false;
     std::string script, trace, record, gameDir = executableDir();
-    int scale = 1;
+    int scale = 0;  // 0: as large as fits the screen
     enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kRecord, kHelp };
     static const option options[] = {
         {"scale", required_argument, nullptr, kScale},      {"game-dir", required_argument, nullptr, kGameDir},

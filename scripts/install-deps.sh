@@ -1,16 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game needs to build, play and test,
-# when any is missing. Uses sudo for apt-get when not run as root.
+# Installs the Debian 12 packages of one or more sets, when any is missing.
+# Uses sudo for apt-get when not run as root.
+#   scripts/install-deps.sh --player   what building and playing the game needs
+#   scripts/install-deps.sh --tests    that, and the test bench
+#   scripts/install-deps.sh --list --tests   prints the packages, installs nothing
 set -euo pipefail
-packages=(
-  build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
-  libfluidsynth-dev timgm6mb-soundfont
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick time clang openbox icewm
-  desktop-file-utils appstream dpkg-dev
+
+# One line a set: "@name" takes in another set.
+declare -A sets=(
+  [player]="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
+            libfreetype-dev libfontconfig-dev libfluidsynth-dev
+            fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus timgm6mb-soundfont"
+  [tests]="@player googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+           desktop-file-utils appstream dpkg-dev lintian time"
 )
+
+usage() {
+  echo "usage: scripts/install-deps.sh [--list] --SET... (sets: ${!sets[*]})" >&2
+  exit 2
+}
+
+declare -A seen=()
+packages=()
+add_set() {
+  local name=$1 item
+  [ -n "${sets[$name]+x}" ] || { echo "install-deps.sh: no package set '$name'" >&2; usage; }
+  [ -z "${seen[@$name]+x}" ] || return 0
+  seen[@$name]=1
+  for item in ${sets[$name]}; do
+    if [[ $item == @* ]]; then add_set "${item#@}"
+    elif [ -z "${seen[$item]+x}" ]; then seen[$item]=1; packages+=("$item")
+    fi
+  done
+}
+
+list=false
+for arg in "$@"; do
+  case $arg in
+    --list) list=true ;;
+    --?*) add_set "${arg#--}" ;;
+    *) usage ;;
+  esac
+done
+[ ${#packages[@]} -gt 0 ] || usage
+if $list; then printf '%s\n' "${packages[@]}"; exit 0; fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,5 +54,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -5,7 +5,8 @@
 # own validators accept; the menu entry's command starts the game in a real
 # window, whose settings go to the player's data folder, not the installed
 # one; `cpack -G DEB` makes a package whose Depends name the libraries, the
-# fonts and a soundfont.
+# fonts and a soundfont, with the launcher in /usr/games, a manual page, a
+# copyright file and a changelog, which lintian accepts without a warning.
 # usage: tests/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -75,8 +76,21 @@ for want in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3
   case ", $depends," in *", $want"[\ ,]*) ;; *) fail "Depends lacks $want: $depends" ;; esac
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/valmerio ./usr/lib/valmerio/valmerio ./usr/share/applications/$app.desktop \
-         ./usr/share/icons/hicolor/256x256/apps/$app.png ./usr/share/metainfo/$app.metainfo.xml; do
+for f in "./usr/games/valmerio -> ../lib/valmerio/valmerio" ./usr/lib/valmerio/valmerio ./usr/share/applications/$app.desktop \
+         ./usr/share/icons/hicolor/256x256/apps/$app.png ./usr/share/metainfo/$app.metainfo.xml \
+         ./usr/share/man/man6/valmerio.6.gz ./usr/share/doc/valmerio/copyright ./usr/share/doc/valmerio/changelog.gz; do
   grep -q " $f" <<<"$contents" || fail "the package lacks $f"
 done
+! grep -q " ./usr/bin/" <<<"$contents" || fail "a game's package has programs in /usr/bin"
+maintainer=$(sed -n 's/^VALMERIO_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "Maintainer is $(dpkg-deb -f "$deb" Maintainer), not the configured $maintainer"
 echo "package: $(basename "$deb"), Depends: $depends"
+
+# Debian's own checks: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian: $(cat "$work/lintian.txt")"
+  ! grep -q "^[EW]:" "$work/lintian.txt" || fail "lintian: $(cat "$work/lintian.txt")"
+  echo "lintian: clean"
+else
+  echo "lintian not installed: the package's Debian checks are not run"
+fi

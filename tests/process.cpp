@@ -207,10 +207,11 @@ std::string XServer::x(const std::string& command, Millis limit) const {
     return sh("export DISPLAY=" + display_ + "; { " + command + "; } 2>/dev/null", limit);
 }
 
-bool XServer::startWindowManager(const std::string& wm) {
+bool XServer::startWindowManager(const std::string& wm, const std::vector<std::string>& args) {
     if (!ok() || !commandExists(wm)) return false;
     std::vector<std::string> argv{wm};
     if (wm == "openbox") argv.push_back("--sm-disable");
+    argv.insert(argv.end(), args.begin(), args.end());
     wmLog_ = (std::filesystem::temp_directory_path() / ("valmerio-wm-" + std::to_string(::getpid()) + ".log")).string();
     wm_ = Child(argv, SpawnOptions{{"DISPLAY=" + display_}, "", wmLog_, -1});
     // A window manager that runs says so on the root window.

@@ -73,8 +73,9 @@ public:
     const std::string& display() const { return display_; }
     // A command run against this display ("xdotool search ...").
     std::string x(const std::string& command, Millis limit = Millis(20000)) const;
-    // Starts a window manager (openbox, icewm) and waits until it manages the screen.
-    bool startWindowManager(const std::string& wm = "openbox");
+    // Starts a window manager (openbox, icewm), with `args` after its name,
+    // and waits until it manages the screen.
+    bool startWindowManager(const std::string& wm = "openbox", const std::vector<std::string>& args = {});
     // What the window manager said on stderr (to show when it did not start).
     std::string windowManagerLog() const { return slurp(wmLog_); }
     ~XServer();

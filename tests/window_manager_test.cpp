@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -25,12 +26,13 @@ struct Geometry {
 
 class WindowManager : public ::testing::Test {
 protected:
-    void start(const std::string& wm, const std::string& screen = "1600x1200x24") {
+    void start(const std::string& wm, const std::string& screen = "1600x1200x24",
+               const std::vector<std::string>& wmArgs = {}) {
         if (!commandExists("Xvfb") || !commandExists("xdotool") || !commandExists(wm) || !commandExists("import"))
             GTEST_SKIP() << "Xvfb, xdotool, imagemagick or " << wm << " not installed";
         xserver_ = std::make_unique<XServer>(screen);
         ASSERT_TRUE(xserver_->ok()) << "could not start Xvfb";
-        ASSERT_TRUE(xserver_->startWindowManager(wm)) << wm << " did not start: " << xserver_->windowManagerLog();
+        ASSERT_TRUE(xserver_->startWindowManager(wm, wmArgs)) << wm << " did not start: " << xserver_->windowManagerLog();
     }
     Child startGame(const std::string& gameDir, const std::string& errFile) {
         return Child({VALMERIO_EXE, "--game-dir", gameDir},
@@ -62,25 +64,76 @@ protected:
         vm::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
         return vm::SdlPictureDecoder().decode(bytes, nullptr);
     }
+    // The frame's width above the window, as the window manager says.
+    int frameTop(const std::string& win) {
+        std::smatch m;
+        const std::string s = x("xprop -id " + win + " _NET_FRAME_EXTENTS");
+        return std::regex_search(s, m, std::regex(R"(= \d+, \d+, (\d+), \d+)")) ? std::stoi(m[1]) : 0;
+    }
     std::unique_ptr<XServer> xserver_;
 };
 
-// The frame: a title bar with a close button only. Openbox lets hints take
-// away resizing and maximising but, by its own rule, never the iconify
-// button of a normal window, so there the request itself is checked; IceWM
-// honours all of it. The caption is typed UTF-8 in both name properties.
+// The buttons drawn in the right part of a window's title bar, counted on
+// the screen's pixels: runs of columns of the bar that differ from a plain
+// stretch of it (at 70 % of the width, between the caption and the
+// buttons), two plain columns apart and wider than the bar's own edge
+// lines. A theme's title bar shades from top to bottom, never across, so a
+// plain column is the same all along it.
+int titleButtons(const vm::Image& img, const Geometry& g, int top) {
+    if (top <= 0 || g.y < top || g.x < 0 || g.x + g.w > img.width) return -1;
+    auto px = [&](int x, int y) { return img.pixels[size_t(y) * size_t(img.width) + size_t(x)]; };
+    auto plain = [&](int x) {
+        for (int y = g.y - top; y < g.y; ++y)
+            if (px(x, y) != px(g.x + g.w * 7 / 10, y)) return false;
+        return true;
+    };
+    int buttons = 0, runStart = -1;
+    const int end = g.x + g.w;
+    for (int x = g.x + g.w * 3 / 4; x <= end; ++x) {
+        // A run ends at two plain columns in a row, or at the window's edge.
+        const bool ends = x == end || (plain(x) && (x + 1 == end || plain(x + 1)));
+        if (runStart < 0 && x < end && !plain(x)) runStart = x;
+        if (runStart >= 0 && ends) {
+            buttons += x - runStart >= 4;
+            runStart = -1;
+        }
+    }
+    return buttons;
+}
+
+// The frame: a title bar with a close button only, asked for in the
+// window's properties and seen in the buttons the window manager draws,
+// beside a resizable window's frame on the same screen. Openbox lets hints
+// take away resizing and maximising but, by its own rule, never the
+// iconify button of a normal window. Its title layout also draws a
+// maximise button whenever an iconify button lies between it and the
+// caption (as in Debian's "NLIMC"), whatever the window asks; so openbox
+// runs here with the buttons in the order "NLMIC", where it shows what the
+// window asked for: iconify and close. IceWM honours all of it. The
+// caption is typed UTF-8 in both name properties.
 struct FrameCase {
     const char* wm;
     bool honoursMinimise;
+    std::vector<std::string> wmArgs;  // a configuration file, filled in by the test
+    int buttons;                      // drawn right of the caption
     friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.wm; }
 };
 
 class Frames : public WindowManager, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(Frames, CloseButtonOnlyAndACaptionInUtf8) {
-    ASSERT_NO_FATAL_FAILURE(start(GetParam().wm));
-    if (IsSkipped()) return;
     TempGameDir dir;
+    std::vector<std::string> wmArgs = GetParam().wmArgs;
+    if (std::string(GetParam().wm) == "openbox") {
+        std::ofstream(dir.file("rc.xml"))
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+               "  <theme><name>Clearlooks</name><titleLayout>NLMIC</titleLayout></theme>\n"
+               "</openbox_config>\n";
+        wmArgs = {"--config-file", dir.file("rc.xml")};
+    }
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().wm, "1600x1200x24", wmArgs));
+    if (IsSkipped()) return;
     const std::string err = dir.file("stderr.txt");
     Child game = startGame(dir.path(), err);
     const std::string win = waitForWindow(err);
@@ -101,11 +154,39 @@ TEST_P(Frames, CloseButtonOnlyAndACaptionInUtf8) {
         << x("xprop -id " + win + " _MOTIF_WM_HINTS");
     EXPECT_EQ(x("xprop -id " + win + " WM_NAME"), "WM_NAME(UTF8_STRING) = \"ヴァルメリオ\"");
     EXPECT_EQ(x("xprop -id " + win + " _NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"ヴァルメリオ\"");
+
+    // The drawn title bar, beside that of a window of the same width that
+    // may be resized (xmessage), below it.
+    if (commandExists("xmessage")) {
+        Child other({"xmessage", "-geometry", "731x300+0+700", "resizable"}, {{"DISPLAY=" + xserver_->display()}, "", ""});
+        std::string otherWin;
+        ASSERT_TRUE(waitUntil([&] {
+            otherWin = x("xdotool search --onlyvisible --class xmessage | head -1");
+            return !otherWin.empty() && frameTop(otherWin) > 0;
+        }));
+        const Geometry mine = geometry(win), theirs = geometry(otherWin);
+        const int top = frameTop(win), otherTop = frameTop(otherWin);
+        int drawn = -1, drawnByOther = -1;
+        // Kept to look at: the last screen of this check.
+        const std::string shot = std::string(VALMERIO_TEST_OUTPUT_DIR) + "/window-manager/" + GetParam().wm + ".png";
+        std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
+        // Until the window manager has drawn both frames as they stay.
+        waitUntil([&] {
+            auto img = screenshot(shot);
+            if (!img) return false;
+            drawn = titleButtons(*img, mine, top);
+            drawnByOther = titleButtons(*img, theirs, otherTop);
+            return drawn == GetParam().buttons && drawnByOther > drawn;
+        }, Millis(20000));
+        EXPECT_EQ(drawn, GetParam().buttons) << "buttons drawn in the game's title bar; see " << shot;
+        EXPECT_GT(drawnByOther, drawn) << "a resizable window's frame shows no more buttons; see " << shot;
+    }
     game.signal(SIGTERM);
     EXPECT_EQ(game.waitExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, Frames, ::testing::Values(FrameCase{"openbox", false}, FrameCase{"icewm", true}),
+INSTANTIATE_TEST_SUITE_P(Managers, Frames,
+                         ::testing::Values(FrameCase{"openbox", false, {}, 2}, FrameCase{"icewm", true, {}, 1}),
                          [](const auto& info) { return std::string(info.param.wm); });
 
 // Alt+Enter under openbox: the picture at the largest whole scale that fits

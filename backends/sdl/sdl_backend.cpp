@@ -309,7 +309,7 @@ int runSdlGame(const SdlOptions& opt) {
     } quitAtEnd;
     SdlWindow window;
     std::string why;
-    if (!window.open(std::max(1, opt.scale), why)) {
+    if (!window.open(opt.scale, why)) {
         std::cerr << "valmerio: " << why << "\n";
         return 1;
     }

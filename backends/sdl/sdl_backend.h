@@ -5,7 +5,7 @@
 namespace vm {
 struct SdlOptions {
     std::string gameDir;
-    int scale = 1;
+    int scale = 0;  // 0: the default one for the screen
     // A headless script of the session to write (valmerio --record FILE);
     // empty: none.
     std::string record;

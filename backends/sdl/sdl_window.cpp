@@ -44,6 +44,13 @@ bool softwareGl(const std::string& gl) {
 
 }  // namespace
 
+int defaultWindowScale(int usableWidth, int usableHeight) {
+    // s * client <= 0.8 * usable, in whole numbers.
+    const int byWidth = 4 * usableWidth / (5 * kClientWidth);
+    const int byHeight = 4 * usableHeight / (5 * kClientHeight);
+    return std::max(1, std::min(byWidth, byHeight));
+}
+
 SdlWindow::~SdlWindow() {
     if (tex_) SDL_DestroyTexture(tex_);
     if (ren_) SDL_DestroyRenderer(ren_);
@@ -61,7 +68,12 @@ int SdlWindow::fittingScale(int scale) {
 }
 
 bool SdlWindow::open(int scale, std::string& why) {
-    scale = fittingScale(scale);
+    // The usable area leaves out panels and docks; a desktop that scales its
+    // windows itself reports it in its own larger pixels, so the game's
+    // window is not scaled twice.
+    SDL_Rect usable;
+    if (scale <= 0) scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? defaultWindowScale(usable.w, usable.h) : 1;
+    else scale = fittingScale(scale);
     win_ = SDL_CreateWindow(kCaption, 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
     if (!win_) {
         why = std::string("cannot open a window: ") + SDL_GetError();

@@ -11,6 +11,11 @@
 namespace vm {
 class Game;
 
+// The scale a window opens at without --scale: the largest whole one whose
+// window fits within 80 % of the screen's usable area both ways (1 on a
+// 1920 x 1080 screen, 2 on 2560 x 1440, 3 on 3840 x 2160), and at least 1.
+int defaultWindowScale(int usableWidth, int usableHeight);
+
 class SdlWindow {
 public:
     SdlWindow() = default;
@@ -18,7 +23,8 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // false, with `why`, when there is no window to draw into.
+    // false, with `why`, when there is no window to draw into. A scale of 0
+    // is the default one for this screen.
     bool open(int scale, std::string& why);
     void show();
     // Composes the game's frame straight into the window's texture and shows it.
