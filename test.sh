@@ -3,8 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMERIO_TESTS=ON -DVALMERIO_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMERIO_TESTS=ON -DVALMERIO_BENCH=ON -DVALMERIO_WEB_TESTS=ON
 cmake --build build -j"$(nproc)"
+# The browser edition, and the driver its tests run Chromium with.
+./web.sh --build
+scripts/web-test-deps.sh
 # Short fuzzing runs of the file readers (bench/fuzz.sh runs them longer).
 bench/fuzz.sh 5
 cd build && ctest -j"$(nproc)" --output-on-failure

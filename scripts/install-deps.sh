@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages of one or more sets, when any is missing.
 # Uses sudo for apt-get when not run as root.
 #   scripts/install-deps.sh --player   what building and playing the game needs
-#   scripts/install-deps.sh --tests    that, and the test bench
+#   scripts/install-deps.sh --web      that, and what builds the browser edition
+#   scripts/install-deps.sh --tests    all of that, and the test bench (a browser among it)
 #   scripts/install-deps.sh --list --tests   prints the packages, installs nothing
 set -euo pipefail
 
@@ -11,7 +12,9 @@ declare -A sets=(
   [player]="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
             libfreetype-dev libfontconfig-dev libfluidsynth-dev
             fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus timgm6mb-soundfont"
-  [tests]="@player googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+  [web]="@player emscripten node-acorn libstb-dev opus-tools dpkg-dev python3"
+  [npm]="npm"
+  [tests]="@player @web chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
            desktop-file-utils appstream dpkg-dev lintian time"
 )
 

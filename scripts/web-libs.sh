@@ -9,11 +9,21 @@ out=$(realpath -m "$1")
 work="$out/src"
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
-# Debian's source for the same archive the packages come from; the deb-src
-# entry is added once when there is none.
+# Debian's source for the same archive the packages come from; a deb-src
+# entry for that archive is added once when apt knows of none.
 if ! apt-get source --download-only libjpeg-turbo >/dev/null 2>&1; then
-  "$(dirname "$0")/../scripts/install-deps.sh" --web-sources
-  apt-get source --download-only libjpeg-turbo >/dev/null
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  list=/etc/apt/sources.list.d/valmerio-deb-src.sources
+  uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+  [ -n "$uri" ] || uri=$(sed -n 's/^deb \(http[^ ]*\) .*/\1/p' /etc/apt/sources.list 2>/dev/null | head -n 1)
+  [ -n "$uri" ] || { echo "web-libs.sh: apt's sources name no Debian archive to take the source from" >&2; exit 1; }
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "Adding a deb-src entry for $suite (libjpeg-turbo's source): $list"
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suite" | $sudo tee "$list" >/dev/null
+  $sudo apt-get update >/dev/null
+  apt-get source --download-only libjpeg-turbo >/dev/null 2>&1
 fi
 dpkg-source -x libjpeg-turbo_*.dsc ljt >/dev/null 2>&1
 # CMake's size checks do not work under emscripten: size_t is 4 bytes there.

@@ -17,6 +17,9 @@ mkdir -p "$tree/scripts" "$tree/bench" "$shims"
 cp "$src/play.sh" "$src/test.sh" "$tree/"
 cp "$src/scripts/install-deps.sh" "$tree/scripts/"
 printf '#!/bin/sh\necho "fuzz $*" >>"%s"\n' "$log" >"$tree/bench/fuzz.sh"
+# The browser edition's build and its test driver record their runs too.
+printf '#!/bin/sh\necho "web $*" >>"%s"\n' "$log" >"$tree/web.sh"
+printf '#!/bin/sh\necho "web-test-deps $*" >>"%s"\n' "$log" >"$tree/scripts/web-test-deps.sh"
 # Every shim writes one line "NAME ARGS" to the log.
 shim() { printf '#!/bin/sh\necho "%s $*" >>"%s"\n%s\n' "$1" "$log" "${2:-}" >"$shims/$1"; chmod +x "$shims/$1"; }
 # The machine's state: INSTALLED=all says every package is there, else none.
@@ -39,7 +42,8 @@ installed() { sed -n 's/^apt-get install -y --no-install-recommends //p' "$log" 
 player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
         libfreetype-dev libfontconfig-dev libfluidsynth-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
         timgm6mb-soundfont)
-bench=(googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+web=(emscripten node-acorn libstb-dev opus-tools python3)
+bench=(chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
        desktop-file-utils appstream dpkg-dev lintian time)
 
 # A player's bare machine, as a user: sudo for apt, the player's set only.
@@ -60,10 +64,11 @@ grep -q "^apt-get install" "$log" || fail "root installed nothing"
 
 # The test command: the player's set and the bench, tests and benchmarks asked for.
 run test.sh none 1000
-diff <(printf '%s\n' "${player[@]}" "${bench[@]}" | sort) <(installed) >&2 || fail "test.sh installs another set"
+diff <(printf '%s\n' "${player[@]}" "${web[@]}" "${bench[@]}" | sort) <(installed) >&2 || fail "test.sh installs another set"
+grep -qx "web --build" "$log" || fail "test.sh does not build the browser edition"
 grep -q "^cmake -S \. -B build .*-DVALMERIO_TESTS=ON" "$log" || fail "test.sh does not ask for the tests"
 grep -q "^ctest" "$log" || fail "test.sh runs no tests"
-echo "test.sh on a bare machine: ${#player[@]} + ${#bench[@]} packages"
+echo "test.sh on a bare machine: ${#player[@]} + ${#web[@]} + ${#bench[@]} packages"
 
 # A machine that has everything: apt is never asked, the game starts.
 for script in play.sh test.sh; do
@@ -75,5 +80,6 @@ echo "with everything installed: nothing asked"
 
 # Sets are named, and a wrong one is refused with the names.
 out=$("$tree/scripts/install-deps.sh" --nonsense 2>&1) && fail "an unknown set was accepted"
-grep -q "no package set 'nonsense'" <<<"$out" && grep -q "player tests\|tests player" <<<"$out" || fail "unclear refusal: $out"
+grep -q "no package set 'nonsense'" <<<"$out" || fail "unclear refusal: $out"
+for set in player web tests; do grep -q "$set" <<<"$out" || fail "the refusal does not name the set $set: $out"; done
 echo "sets: ok"

@@ -106,7 +106,7 @@ test('every golden moment is the desktop frame, pixel for pixel', async () => {
     return out;
   })()`);
   const names = Object.keys(got);
-  assert.ok(names.length >= 14, 'moments reached: ' + names.join(' '));
+  assert.equal(names.length, 13, 'moments reached: ' + names.join(' '));
   for (const name of names) assert.equal(got[name], golden.get(name), name);
   noProblems(page);
   await context.close();

@@ -196,7 +196,6 @@
         e.stopPropagation();
         removeEventListener('pointerdown', go, true);
         removeEventListener('keydown', go, true);
-        // The start key's release is not the game's either.
         if (e.type === 'keydown') swallowUp.add(e.code);
         resolve();
       };
@@ -208,7 +207,12 @@
     run(mod, audio, () => virtualNow, (t) => { virtualNow = t; });
   }
 
+  // The release of the key that started the game, and of an Alt+Enter,
+  // is no key of the game's either.
   const swallowUp = new Set();
+  addEventListener('keyup', (e) => {
+    if (swallowUp.delete(e.code)) { e.preventDefault(); e.stopImmediatePropagation(); }
+  }, true);
 
   function offerDownloads(files) {
     if (!files.length) return;
@@ -244,6 +248,7 @@
     function pump() {
       timer = 0;
       const next = mod._vm_pump(now());
+      if (lateUps.size) releaseLate();
       if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
       if (manualClock) return;
@@ -265,11 +270,30 @@
       ctx.putImageData(image, 0, 0);
     }
 
+    // A key is let go only after the game's main timer has fired once
+    // since it went down: a quick tap (a phone's keyboard, a test) is
+    // released before the game looks, and would otherwise be lost.
+    const downAt = new Map(), lateUps = new Set();
     function key(down, vk) {
       if (ended) return;
+      if (down) {
+        lateUps.delete(vk);
+        downAt.set(vk, mod._vm_total_ticks());
+      } else if (downAt.get(vk) === mod._vm_total_ticks()) {
+        lateUps.add(vk);
+        return;
+      }
+      if (!down) downAt.delete(vk);
       mod._vm_key(down ? 1 : 0, vk, now());
       if (mod.UTF8ToString(mod._vm_error())) return failed();
       repump();
+    }
+    function releaseLate() {
+      for (const vk of lateUps) {
+        if (downAt.get(vk) === mod._vm_total_ticks()) continue;
+        lateUps.delete(vk);
+        key(false, vk);
+      }
     }
 
     addEventListener('keydown', (e) => {
@@ -285,7 +309,6 @@
       key(true, vk);
     });
     addEventListener('keyup', (e) => {
-      if (swallowUp.delete(e.code)) return;
       const vk = virtualKey(e);
       if (!vk) return;
       e.preventDefault();
@@ -369,6 +392,7 @@
     page.advance = (ms) => {
       const end = getVirtual() + ms;
       if (!ended && mod._vm_advance_to(end) < 0 && mod.UTF8ToString(mod._vm_error())) failed();
+      if (lateUps.size) releaseLate();
       if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       setVirtual(end);
       draw(true);

@@ -23,8 +23,8 @@ class PlayerStorage {
   // Opens the database and reads every stored file: Map name -> Uint8Array.
   async open() {
     const files = new Map();
-    if (!window.indexedDB) { this.trouble('no IndexedDB in this browser'); return files; }
     try {
+      if (!window.indexedDB) throw new Error('no IndexedDB in this browser');
       this.db = await new Promise((resolve, reject) => {
         const req = indexedDB.open(this.name, 1);
         req.onupgradeneeded = () => req.result.createObjectStore('files');
