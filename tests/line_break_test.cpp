@@ -164,7 +164,7 @@ TEST_F(LineBreaks, TheEditorsGlyphRulesFindWhatTheyAreMeantFor) {
         {wrappedBetween(U"あ", U"物語"), nullptr},  // the word goes down whole
         {wrappedBetween(U"ア", U"ンソロジー"), "between two katakana"},
         {wrappedBetween(U"コレ", U"Ｃ7クション"), "between two katakana"},  // a code joins the word
-        {wrappedBetween(U"言葉", U" 語"), nullptr},                            // so does a blank not
+        {wrappedBetween(U"言葉", U" 語を"), nullptr},                          // a blank parts them
         {wrappedBetween(U"あ", U"だ。"), "one character and its marks"},
         {wrappedBetween(U"あ", U"だよ。"), nullptr},
         {wrappedBetween(U"あ", U"してね。#あ"), "a short fragment"},
