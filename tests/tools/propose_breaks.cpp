@@ -6,7 +6,10 @@
 // proposes.
 //
 //   propose_breaks [--all]      (--all: every wrapped message, not only the faulty ones)
+//   propose_breaks --shots DIR  the message window of every message as the game
+//                               draws it, DIR/COLUMN_ROW.png, to look at
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -61,9 +64,37 @@ std::u32string breakBefore(const MessageLayout& m, size_t j) {
     return t;
 }
 
+// Every message in the message window of the game, from a copy of the
+// built game folder (the game writes nothing into the build).
+int shots(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path game = fs::path(dir) / "game";
+    fs::create_directories(game);
+    for (const auto& e : fs::recursive_directory_iterator(VALMERIO_GAME_DIR)) {
+        const fs::path rel = fs::relative(e.path(), VALMERIO_GAME_DIR);
+        if (rel == "valmerio" || rel == "D_System" || rel == "fontcfg.txt") continue;
+        if (e.is_directory()) fs::create_directories(game / rel);
+        else fs::copy_file(e.path(), game / rel, fs::copy_options::overwrite_existing);
+    }
+    vm::HeadlessRun run(game.string());
+    vm::Game& g = run.game();
+    run.start();
+    g.総合(0);
+    g.ConfigrationS.hide();
+    const int rows[3] = {64, 78, 11};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < rows[c]; ++r) {
+            g.Message(c, r, 0);
+            run.shot(dir + "/" + std::to_string(c) + "_" + (r < 10 ? "0" : "") + std::to_string(r) + ".png");
+        }
+    fs::remove_all(game);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--shots") == 0) return shots(argv[2]);
     const bool all = argc > 1 && std::strcmp(argv[1], "--all") == 0;
     vm::HeadlessRun run(VALMERIO_GAME_DIR);
     vm::Game& g = run.game();
