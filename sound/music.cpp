@@ -29,6 +29,7 @@ void Game::Midiplay(const std::string& path, int loop) {
         trace("tune open failed " + path);
         return;
     }
+    svc.music.willLoop(musicLoop == 1);
     if (!svc.music.play()) {
         svc.music.close();
         trace("tune open failed " + path);
