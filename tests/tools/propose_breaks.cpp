@@ -59,9 +59,8 @@ size_t faultyWrap(const MessageLayout& m, const std::vector<Morpheme>& words) {
 
 // "#" before glyph j: right after the glyph before it, ahead of any codes.
 std::u32string breakBefore(const MessageLayout& m, size_t j) {
-    std::u32string t = m.text;
-    t.insert(m.glyphs[j - 1].at + 1, U"#");
-    return t;
+    const size_t at = m.glyphs[j - 1].at + 1;
+    return m.text.substr(0, at) + U'#' + m.text.substr(at);
 }
 
 // Every message in the message window of the game, from a copy of the
