@@ -3,6 +3,10 @@
 // a closing mark or a small kana, none may end on an opening mark, and no
 // Latin word, number or file name is cut in two. Messages keep to the four
 // lines of the message window; staff-roll rows stay one line on the screen.
+// And as an editor sets them: an automatic wrap falls where a phrase starts
+// (between two words as MeCab reads them, before a word that can open a
+// phrase, never between two kanji or two katakana), and no line that a wrap
+// opened is left with one character or a short fragment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +15,7 @@
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 #include "tests/fixture.h"
+#include "tests/phrase_breaks.h"
 #include "tests/tables_suite.h"
 #include "text/text_layout.h"
 
@@ -137,10 +142,94 @@ TEST_F(LineBreaks, EveryScenarioMessageBreaksCleanly) {
             const std::u32string& text = g().scenarioText[size_t(row)][size_t(column)];
             std::vector<std::string> p = breakProblems(text, 0, 0, g().quoteMark);
             for (std::string& w : windowProblems(text)) p.push_back(w);
+            for (std::string& w : vmtest::glyphRuleProblems(vmtest::layOutMessage(text, g().quoteMark))) p.push_back(w);
             EXPECT_TRUE(p.empty()) << "column " << column << " row " << row << ": " << utf8(text) << joined(p);
             ++checked;
         }
     EXPECT_EQ(checked, 153);
+}
+
+// A message whose first line ends with `before` and would go on with `after`.
+std::u32string wrappedBetween(const std::u32string& before, const std::u32string& after, char32_t pad = U'あ') {
+    return U"ガブリエル：" + std::u32string(16 - before.size(), pad) + before + after;
+}
+
+TEST_F(LineBreaks, TheEditorsGlyphRulesFindWhatTheyAreMeantFor) {
+    struct Case {
+        std::u32string text;
+        const char* problem;  // part of the one problem expected; nullptr: none
+    };
+    const Case cases[] = {
+        {wrappedBetween(U"物", U"語を"), "between two kanji"},
+        {wrappedBetween(U"あ", U"物語"), nullptr},  // the word goes down whole
+        {wrappedBetween(U"ア", U"ンソロジー"), "between two katakana"},
+        {wrappedBetween(U"コレ", U"Ｃ7クション"), "between two katakana"},  // a code joins the word
+        {wrappedBetween(U"言葉", U" 語を"), nullptr},                          // a blank parts them
+        {wrappedBetween(U"あ", U"だ。"), "one character and its marks"},
+        {wrappedBetween(U"あ", U"だよ。"), nullptr},
+        {wrappedBetween(U"あ", U"してね。#あ"), "a short fragment"},
+        {wrappedBetween(U"あ", U"しておいてね。#あ"), nullptr},
+        {wrappedBetween(U"あ", U"#してね。"), nullptr},  // a break by hand is the editor's
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> p = vmtest::glyphRuleProblems(vmtest::layOutMessage(c.text, U'”'));
+        if (!c.problem) {
+            EXPECT_TRUE(p.empty()) << utf8(c.text) << joined(p);
+            continue;
+        }
+        ASSERT_EQ(p.size(), 1u) << utf8(c.text) << joined(p);
+        EXPECT_NE(p[0].find(c.problem), std::string::npos) << utf8(c.text) << ": " << p[0];
+    }
+}
+
+TEST_F(LineBreaks, ThePhraseRulesReadTheWordsAsMeCabDoes) {
+    struct Case {
+        std::u32string text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {wrappedBetween(U"物語を読", U"んでほしい", U'。'), "cuts the word 読ん"},
+        {wrappedBetween(U"物語を", U"読んでほしい", U'。'), nullptr},
+        {wrappedBetween(U"衣装", U"を替えた", U'。'), "starts with を"},
+        {wrappedBetween(U"お話", U"だ。", U'。'), "starts with だ"},
+        {wrappedBetween(U"牢の人", U"たちだ", U'。'), "starts with たち"},
+        {wrappedBetween(U"牢の", U"「人」だ", U'。'), nullptr},  // an opening bracket starts a phrase
+    };
+    std::vector<vmtest::MessageLayout> messages;
+    for (const Case& c : cases) messages.push_back(vmtest::layOutMessage(c.text, U'”'));
+    std::string why;
+    const auto words = vmtest::readWithMecab(messages, why);
+    if (!words) GTEST_SKIP() << "no phrase checks: " << why;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::vector<std::string> p = vmtest::phraseRuleProblems(messages[i], (*words)[i]);
+        if (!cases[i].problem) {
+            EXPECT_TRUE(p.empty()) << utf8(cases[i].text) << joined(p);
+            continue;
+        }
+        ASSERT_EQ(p.size(), 1u) << utf8(cases[i].text) << joined(p);
+        EXPECT_NE(p[0].find(cases[i].problem), std::string::npos) << utf8(cases[i].text) << ": " << p[0];
+    }
+}
+
+TEST_F(LineBreaks, EveryScenarioMessageWrapsWhereAPhraseStarts) {
+    const int rows[3] = {64, 78, 11};
+    std::vector<vmtest::MessageLayout> messages;
+    std::vector<std::string> names;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < rows[column]; ++row) {
+            messages.push_back(vmtest::layOutMessage(g().scenarioText[size_t(row)][size_t(column)], g().quoteMark));
+            names.push_back("column " + std::to_string(column) + " row " + std::to_string(row));
+        }
+    std::string why;
+    const auto words = vmtest::readWithMecab(messages, why);
+    if (!words) GTEST_SKIP() << "no phrase checks: " << why;
+    int wraps = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::vector<std::string> p = vmtest::phraseRuleProblems(messages[i], (*words)[i]);
+        EXPECT_TRUE(p.empty()) << names[i] << ": " << utf8(messages[i].text) << joined(p);
+        for (bool w : messages[i].wrapped) wraps += w;
+    }
+    EXPECT_GT(wraps, 0);  // the check saw wraps to judge
 }
 
 TEST_F(LineBreaks, EveryStaffRollRowIsOneLineOnTheScreen) {

@@ -12,6 +12,7 @@
 #include "formats/utf8.h"
 #include "tests/fixture.h"
 #include "tests/tables_suite.h"
+#include "text/text_layout.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
@@ -136,6 +137,8 @@ TEST_F(Texts, LayoutFollowsTheRenderersWrapping) {
 }
 
 TEST_F(Texts, MarkupOnlyWhereItsScenesExpectIt) {
+    // rows that have always broken their lines by hand; the others may too,
+    // wherever an editor sets a break (tests/line_break_test.cpp judges where)
     const std::set<std::pair<int, int>> breaks = {{0, 1}, {0, 25}, {0, 40}, {0, 44}, {0, 45}, {0, 50}, {0, 54}, {1, 38}};
     const std::set<std::pair<int, int>> quotes = {{0, 50}, {0, 54}, {0, 56}, {0, 58}};
     const std::set<std::u32string> soundCodes = {U"0003", U"0004", U"0007", U"0008", U"0009", U"0010", U"0011"};
@@ -160,10 +163,20 @@ TEST_F(Texts, MarkupOnlyWhereItsScenesExpectIt) {
                     EXPECT_TRUE(soundCodes.count(code.digits)) << at << ": sound " << utf8(code.digits);
                     soundsSeen.insert(code.digits);
                     break;
-                case U'#':
-                    EXPECT_TRUE(breaks.count({cell.column, cell.row})) << at << ": line break";
+                case U'#': {
+                    EXPECT_FALSE(endCaption(cell.column, cell.row)) << at << ": line break in an end caption";
+                    // a break parts two lines of text: not first, not last, not twice, no blank beside it
+                    const size_t before = t.find_last_not_of(U"Ｃ0123456789", code.at == 0 ? 0 : code.at - 1);
+                    EXPECT_TRUE(code.at > 0 && before != std::u32string::npos && t[before] != U'#' &&
+                                t[before] != U' ' && t[before] != U'　')
+                        << at << ": a line break with no text before it";
+                    const size_t after = t.find_first_not_of(U"#", code.at);
+                    EXPECT_TRUE(after != std::u32string::npos && after == code.at + 1 && t[after] != U' ' &&
+                                t[after] != U'　')
+                        << at << ": a line break with no text after it";
                     breaksSeen.insert({cell.column, cell.row});
                     break;
+                }
                 default:
                     ADD_FAILURE() << at << ": voice or stop code " << utf8(code.letter);
             }
@@ -173,14 +186,15 @@ TEST_F(Texts, MarkupOnlyWhereItsScenesExpectIt) {
         EXPECT_EQ(count(t, U'＠') > 0, quotes.count({cell.column, cell.row}) > 0) << at << ": ＠";
         EXPECT_EQ(count(t, g().quoteMark) > 0, quotes.count({cell.column, cell.row}) > 0) << at << ": quote mark";
     }
-    EXPECT_EQ(breaksSeen, breaks);
+    for (const auto& row : breaks) EXPECT_TRUE(breaksSeen.count(row)) << where(row.first, row.second) << ": no line break";
     EXPECT_EQ(soundsSeen, soundCodes);
     EXPECT_EQ(coloursSeen, (std::set<char32_t>{U'2', U'3', U'4', U'5', U'6', U'7'}));
     for (int row : {15, 23, 26, 47}) EXPECT_TRUE(startsWith(text(0, row), U"Ｃ7")) << where(0, row);
 }
 
 TEST_F(Texts, EveryMessageIsASpeakerOrANarration) {
-    const std::u32string speakers[] = {U"ガブリエル：", U"尾曲：", U"ゴブリン：", U"？？？：", U"男性："};
+    // "？？？" is a voice not yet seen; once the picture shows the speaker, a name
+    const std::u32string speakers[] = {U"ガブリエル：", U"尾曲：", U"ゴブリン：", U"？？？：", U"男性：", U"少年："};
     for (const Cell& cell : filledCells()) {
         const std::u32string& t = text(cell.column, cell.row);
         const std::string at = where(cell.column, cell.row);
@@ -211,7 +225,13 @@ TEST_F(Texts, BonusCopyFailuresSpeakAsWritten) {
         {42, U"ガブリエル：ドライブにエラーが生じたよ。"},
         {46, U"ガブリエル：何だかんだでコピーに失敗したね。"},
     };
-    for (auto [row, expected] : rows) EXPECT_EQ(utf8(text(0, row)), utf8(expected)) << where(0, row);
+    // the words as written; where the lines break is the editor's
+    auto words = [](std::u32string t) {
+        t.erase(std::remove(t.begin(), t.end(), U'#'), t.end());
+        return utf8(t);
+    };
+    for (auto [row, expected] : rows) EXPECT_EQ(words(text(0, row)), words(expected)) << where(0, row);
+    EXPECT_NE(text(0, 40).find(U"#※"), std::u32string::npos) << "the note of row 40 starts a line of its own";
 }
 
 TEST_F(Texts, ComposedRowsQuoteTheirWords) {
@@ -224,8 +244,9 @@ TEST_F(Texts, ComposedRowsQuoteTheirWords) {
     const size_t open = r50.find(std::u32string(U"#Ｃ5") + q);
     ASSERT_NE(open, std::u32string::npos);
     EXPECT_GT(r50.find(U'＠'), open + 4);
-    // rows 54, 56, 58: "…Ｃ3＠phrase”Ｃ7，" with the phrase in kana and kanji, which
-    // fill their cells and read as words (Latin letters, one to a cell, do not)
+    // rows 54, 56, 58: "…Ｃ3＠phrase”Ｃ7，" with the phrase in half-width English
+    // words, as a prompt is typed, shown whole on one line with its quotes and comma
+    std::set<std::string> phrases;
     for (int row : {54, 56, 58}) {
         const std::u32string& t = text(0, row);
         EXPECT_EQ(count(t, q), 1u) << row;
@@ -234,12 +255,19 @@ TEST_F(Texts, ComposedRowsQuoteTheirWords) {
         const size_t at = t.find(U"Ｃ3＠");
         ASSERT_NE(at, std::u32string::npos) << row;
         const std::u32string phrase = t.substr(at + 3, t.size() - 4 - (at + 3));
-        ASSERT_FALSE(phrase.empty()) << row;
-        for (char32_t c : phrase)
-            EXPECT_TRUE((c >= U'\u3041' && c <= U'\u309F') || (c >= U'\u30A0' && c <= U'\u30FF') ||
-                        (c >= U'\u4E00' && c <= U'\u9FFF'))
-                << row << ": " << utf8(phrase);
+        ASSERT_GE(phrase.size(), 2u) << row;
+        EXPECT_TRUE(phrase.front() != U' ' && phrase.back() != U' ') << row << ": \"" << utf8(phrase) << "\"";
+        for (char32_t c : phrase) EXPECT_TRUE((c >= U'a' && c <= U'z') || c == U' ') << row << ": " << utf8(phrase);
+        phrases.insert(utf8(phrase));
+        std::set<int> lines;
+        for (const TextStep& s : layOutText(0, 0, t))
+            if (s.kind == TextStep::Kind::Glyph && s.at >= at + 2) lines.insert(s.line);
+        EXPECT_EQ(lines.size(), 1u) << row << ": \"" << utf8(phrase) << "\" is cut between lines";
     }
+    EXPECT_EQ(phrases, (std::set<std::string>{"high quality", "stone prison", "extra fingers"}));
+    // the lines after them go on from the phrase as the lecture means it
+    EXPECT_NE(text(0, 54).find(U"英語"), std::u32string::npos) << "prompts are written in English words";
+    for (int row : {55, 57, 59}) EXPECT_TRUE(startsWith(text(0, row), U"ガブリエル：……")) << where(0, row);
 }
 
 TEST_F(Texts, StaffRollRowsAsTheRollPlacesThem) {

@@ -538,7 +538,7 @@ std::vector<Card> bonusCards() {
     {  // 6
         Person p = boy();
         p.armL = Arm::Hip, p.armR = Arm::Wave;
-        add(U"格子越しの少年", Backdrop::Rays, rgb(255, 226, 140), rgb(220, 130, 60), rgb(255, 250, 210), p);
+        add(U"隣の牢の少年", Backdrop::Rays, rgb(255, 226, 140), rgb(220, 130, 60), rgb(255, 250, 210), p);
     }
     {  // 7
         Goblin g = jailer();

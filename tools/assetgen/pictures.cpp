@@ -307,23 +307,32 @@ void skyWindow(Canvas& c, float x, float y, float w, float h, const Col& top, co
     c.shape(rectPoly(x - 12, y - 12, w + 24, h + 24), stone * 0.4f);
     c.shape(rectPoly(x, y, w, h), [=](float, float py) { return mix(top, bottom, (py - y) / h); });
     if (trees.r >= 0) {
-        // the forest beyond: a line of rounded crowns with a few firs above it
-        std::vector<Poly> wood;
+        // the forest beyond: two rows of treetops, broad crowns among tiered
+        // firs, the far row paled by the haze, down to a solid line of wood
         uint32_t s = seed;
         auto rnd = [&] { s = s * 1664525u + 1013904223u; return (s >> 9) % 1000 / 1000.f; };
-        for (float fx = x - 8; fx < x + w + 8; fx += 11) {
-            float r = h * (0.1f + 0.06f * rnd());
-            wood.push_back(ellipsePoly(fx, y + h - h * 0.2f - rnd() * h * 0.08f, r, r * 0.9f, 16));
-        }
-        for (int i = 0; i < 4; ++i) {
-            float fx = x + w * (0.12f + 0.25f * i + 0.08f * rnd()), th = h * (0.34f + 0.1f * rnd());
-            wood.push_back({{fx - h * 0.07f, y + h * 0.85f}, {fx, y + h - th - h * 0.12f}, {fx + h * 0.07f, y + h * 0.85f}});
-        }
-        wood.push_back(rectPoly(x, y + h * 0.78f, w, h * 0.22f));
-        Mask m = coverage(c.w, c.h, wood);
-        Mask win = coverage(c.w, c.h, rectPoly(x, y, w, h));
-        for (size_t i = 0; i < m.v.size(); ++i) m.v[i] *= win.v[i];
-        c.paint(m, trees);
+        const Mask win = coverage(c.w, c.h, rectPoly(x, y, w, h));
+        auto row = [&](float base, float size, const Col& col) {
+            std::vector<Poly> wood;
+            for (float fx = x - 10; fx < x + w + 10; fx += size * (0.8f + 0.5f * rnd())) {
+                const float top = y + h * base - rnd() * h * 0.08f;
+                if (rnd() < 0.45f) {
+                    const float fw = size * (0.75f + 0.25f * rnd()), th = size * (1.5f + 0.4f * rnd());
+                    for (int t = 0; t < 3; ++t) {
+                        const float ty = top - th + t * th * 0.32f, tw = fw * (0.55f + 0.3f * t);
+                        wood.push_back({{fx - tw, ty + th * 0.5f}, {fx, ty}, {fx + tw, ty + th * 0.5f}});
+                    }
+                } else {
+                    wood.push_back(ellipsePoly(fx, top, size * (0.8f + 0.4f * rnd()), size * (0.7f + 0.3f * rnd()), 16));
+                }
+            }
+            wood.push_back(rectPoly(x - 10, y + h * base, w + 20, h * (1 - base) + 10));
+            Mask m = coverage(c.w, c.h, wood);
+            for (size_t i = 0; i < m.v.size(); ++i) m.v[i] *= win.v[i];
+            c.paint(m, col);
+        };
+        row(0.6f, h * 0.1f, mix(trees, bottom, 0.45f));
+        row(0.8f, h * 0.13f, trees);
     }
     ironBars(c, x + w / 6, x + w - w / 6, y - 6, y + h + 6, w / 3, 8, rgb(36, 34, 38), rgb(120, 116, 120));
 }
@@ -428,21 +437,26 @@ Canvas captive1() {
 }
 
 Canvas captive1Costume() {
-    // the same cell by day, scrubbed till it shines
+    // the same cell by day: she has woken in a maid's dress with a mop in
+    // her hands, on a floor she has yet to scrub
     Canvas c = frontOfCell({rgb(170, 164, 170), rgb(190, 170, 150), rgb(200, 190, 190), rgb(140, 200, 255), rgb(240, 250, 255), 0.f, false, 102});
-    c.shape(rectPoly(0, kSill + 12, W, H - kSill - 12), rgb(255, 255, 255), 0.18f, Blend::Add);
-    for (int i = 0; i < 26; ++i)
-        sparkle(c, 40 + std::fmod(i * 173.f, 660.f), 356 + std::fmod(i * 61.f, 170.f), 5 + (i % 4) * 3, rgb(255, 255, 225));
-    for (int i = 0; i < 14; ++i)  // the floor's shine just below the bars, where it shows above the message window
-        sparkle(c, 130 + i * 44.f + std::fmod(i * 17.f, 20.f), 358 + std::fmod(i * 13.f, 30.f), 9 + (i % 3) * 4, rgb(255, 255, 235));
-    c.shape(rectPoly(kBarsX0, kSill + 12, W - kBarsX0, 40), vgrad({{0.64f, rgb(255, 255, 255)}, {0.72f, rgb(0, 0, 0)}}), 0.35f, Blend::Add);
+    // the floor still to be scrubbed: dust, a few stalks of straw
+    c.apply([](int, int y, Col& col) {
+        if (y >= kSill + 12) col = mix(col, rgb(150, 138, 120), 0.35f);
+    });
+    for (int i = 0; i < 40; ++i)
+        c.shape(ellipsePoly(30 + std::fmod(i * 173.f, 690.f), 354 + std::fmod(i * 37.f, 40.f), 3 + (i % 3), 1.5f),
+                rgb(110, 98, 84), 0.6f);
+    for (int i = 0; i < 8; ++i)
+        c.shape(strokePolys({{140 + i * 71.f, 362 + (i % 3) * 9.f}, {158 + i * 71.f, 358 + (i % 2) * 12.f}}, 1.5f),
+                rgb(176, 150, 96));
     // the jailer at the bars, mouth open at the sight
     Goblin g = cast::jailer();
     g.x = 640, g.footY = 336, g.height = 250, g.face = GoblinFace::Surprised, g.sweat = true, g.gazeX = -0.8f;
     g.club = false, g.lightX = -0.4f, g.ambient = 0.8f;
     drawGoblin(c, g);
     ironBars(c, kBarsX0 + 20 + 58 * 8, W, 0, kSill, 58, 13, rgb(80, 80, 90), rgb(230, 230, 240));
-    // she stands proudly with her mop
+    // she stands, puzzled but game, with the mop
     Person maid = cast::wanderer();
     Outfit& o = maid.outfit;
     o.top = rgb(44, 44, 70), o.neck = Neck::Collar, o.trim = rgb(252, 252, 252), o.sleeve = Sleeve::Puff, o.bodice = false;
@@ -450,18 +464,13 @@ Canvas captive1Costume() {
     o.apron = true, o.apronCol = rgb(252, 252, 250), o.stockings = true, o.stockingCol = rgb(40, 40, 54), o.shoes = rgb(30, 26, 30);
     maid.hat = Hat::Maid, maid.hatCol = rgb(252, 252, 252);
     maid.armL = Arm::Hip, maid.armR = Arm::Hold, maid.prop = Prop::Mop;
-    maid.face.eyes = Eyes::Happy, maid.face.brows = Brows::Raised, maid.face.mouth = Mouth::Grin, maid.face.blush = 0.55f;
+    maid.face.eyes = Eyes::Wide, maid.face.brows = Brows::Raised, maid.face.mouth = Mouth::Open, maid.face.blush = 0.55f;
     maid.turn = 0.15f, maid.lightX = 0.5f, maid.ambient = 0.76f;
     frameKneeUp(maid, 290, 70, 404);
     drawPerson(c, maid);
-    // a bucket and bubbles
+    // the bucket she found beside her
     c.shape({{470, 452}, {540, 452}, {530, 520}, {480, 520}}, rgb(140, 150, 170));
     c.shape(ellipsePoly(505, 452, 35, 8), rgb(190, 230, 255));
-    for (int i = 0; i < 12; ++i) {
-        float x = 90 + std::fmod(i * 97.f, 560.f), y = 90 + std::fmod(i * 67.f, 240.f), r = 7 + (i % 3) * 6;
-        c.shape(ellipsePoly(x, y, r, r), rgb(200, 230, 255), 0.22f);
-        c.shape(ellipsePoly(x - r * 0.3f, y - r * 0.3f, r * 0.25f, r * 0.25f), rgb(255, 255, 255), 0.85f);
-    }
     c.apply([](int, int, Col& col) { col = mix(col, Col{1.0f, 0.95f, 0.96f}, 0.08f); });
     c.vignette(0.22f);
     return c;
@@ -519,7 +528,7 @@ Canvas captive2() {
     c.apply([&](int x, int y, Col& col) {
         if (x > wall1 && y > 400) col = col * 0.6f;
     });
-    skyWindow(c, 160, 40, 150, 104, rgb(255, 120, 70), rgb(255, 200, 120), rgb(40, 30, 40), rgb(120, 92, 72), 17);
+    skyWindow(c, 160, 40, 150, 104, rgb(255, 120, 70), rgb(255, 200, 120), rgb(30, 40, 26), rgb(120, 92, 72), 17);
     lightBeam(c, {{170, 140}, {298, 140}, {440, 470}, {250, 470}}, rgb(255, 150, 70), 0.35f, 22);
     c.shape(ellipsePoly(350, 470, 110, 22), rgb(255, 160, 80), 0.3f, Blend::Add);
     // the door of her cell: an iron gate of bars (the one the jailer locks
@@ -531,8 +540,16 @@ Canvas captive2() {
     ironBars(c, 30, 110, 112, 404, 20, 9, rgb(44, 40, 40), rgb(170, 130, 100));
     c.shape(roundRectPoly(96, 236, 24, 34, 3), rgb(70, 62, 56));
     c.shape(ellipsePoly(108, 250, 3, 5), rgb(8, 8, 8));
-    // her bed of straw
-    strawPile(c, 170, 418, 220, 56, 9, rgb(176, 144, 84));
+    // her bed of straw, heaped on a stone ledge against the wall where it
+    // shows above the message window
+    c.soft({rectPoly(146, 350, 196, 64)}, 8, Col{0, 0, 0}, 0.5f);
+    stoneWall(c, 140, 346, 196, 64, rgb(104, 80, 62), 108, 32);
+    c.shape(rectPoly(140, 334, 196, 14), rgb(132, 104, 80));
+    c.shape(rectPoly(140, 346, 196, 3), rgb(44, 34, 28));
+    strawPile(c, 236, 330, 204, 36, 9, rgb(176, 144, 84));
+    for (int i = 0; i < 9; ++i)  // a few stalks hanging over the edge
+        c.shape(strokePolys({{152 + i * 21.f, 345}, {144 + i * 21.f + (i % 3) * 4.f, 351 + (i % 4) * 2.f}}, 1.4f),
+                rgb(196, 164, 96));
     // the dividing wall, cut through from the ceiling to the front edge of the floor
     Poly cut = {{wall0, 0}, {wall1, 0}, {wall1 + 14, float(H)}, {wall0 - 14, float(H)}};
     c.shape(cut, [](float x, float y) {
@@ -566,18 +583,19 @@ Canvas captive2() {
 }
 
 Canvas captive2Costume() {
-    // morning exercises: 尾曲 counting in her cell, the jailer copying her
-    // on the other side of the bars
+    // morning exercises: 尾曲 counting behind the bars of her cell, the
+    // jailer copying her out in the corridor
     Canvas c(W, H);
-    stoneWall(c, 0, 0, W, 420, rgb(178, 166, 146), 106, 54);
+    constexpr float kCell = 452;  // her cell left of this, the corridor right of it
+    stoneWall(c, 0, 0, kCell, 420, rgb(178, 166, 146), 106, 54);
+    stoneWall(c, kCell, 0, W - kCell, 420, rgb(150, 140, 126), 107, 54);
     stoneFloor(c, 400, rgb(196, 176, 146), 10);
     skyWindow(c, 120, 44, 120, 90, rgb(120, 190, 255), rgb(220, 240, 255), {-1, -1, -1}, rgb(178, 166, 146), 19);
     lightBeam(c, {{120, 134}, {240, 134}, {330, 500}, {150, 500}}, rgb(255, 240, 190), 0.3f, 22);
     Goblin g = cast::jailer();
-    g.x = 600, g.footY = 440, g.height = 300, g.pose = GoblinPose::ArmsUp, g.face = GoblinFace::Puffing, g.sweat = true;
+    g.x = 610, g.footY = 440, g.height = 300, g.pose = GoblinPose::ArmsUp, g.face = GoblinFace::Puffing, g.sweat = true;
     g.club = false, g.keys = true, g.lightX = -0.3f, g.ambient = 0.8f;
     drawGoblin(c, g);
-    ironBars(c, 470, W, 0, 430, 52, 12, rgb(90, 86, 84), rgb(230, 226, 220));
     Person obi = cast::obi();
     Outfit& o = obi.outfit;
     o = Outfit{};
@@ -589,7 +607,14 @@ Canvas captive2Costume() {
     obi.lightX = 0.4f, obi.ambient = 0.78f;
     frameKneeUp(obi, 250, 96, 420);
     drawPerson(c, obi);
-    for (float sx : {250.f, 600.f}) {
+    // the front of her cell, a gap between the bars at her face, and the
+    // stone post where the corridor begins
+    ironBars(c, 26, 410, 0, 430, 64, 12, rgb(90, 86, 84), rgb(230, 226, 220));
+    c.shape(rectPoly(kCell - 14, 0, 30, 440), [](float x, float y) {
+        return mix(rgb(120, 110, 96), rgb(170, 160, 142), fbm(x / 10, y / 14, 31, 2));
+    });
+    c.shape(rectPoly(kCell + 14, 0, 3, 440), rgb(84, 76, 66));
+    for (float sx : {250.f, 610.f}) {
         motionMarks(c, sx - 130, 120, 40, -1);
         motionMarks(c, sx + 130, 120, 40, 1);
     }
