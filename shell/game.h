@@ -185,7 +185,8 @@ public:
     void メニュー画面後切り替え();
     void サブメニュー画面前切り替え();
     void サブメニュー画面後切り替え();
-    void 設定前();
+    // keepHandEdits: the corrections and the drive of "fontcfg.txt" stay as read.
+    void 設定前(bool keepHandEdits = false);
     void 設定上();
     void 設定下();
     void 設定決定();
@@ -228,6 +229,7 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    bool keepHandEditedFontSettings();  // "fontcfg.txt" read for a start-over; false when it does not read well
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
     std::u32string 数値TOデータ(int v);                            // two-character code of v
