@@ -32,6 +32,19 @@ bool pngChunksWithinFile(const Bytes& d) {
     }
     return false;
 }
+// The last scan of a JPEG is followed by its end marker. Inside a scan
+// 0xFF is always followed by 0x00 or a restart marker, so neither a start
+// of scan nor an end marker can appear by chance there; the decoder itself
+// fills a cut picture with grey and calls it a success.
+bool jpegEndsWhole(const Bytes& d) {
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == 0xDA) lastScan = i;
+    if (lastScan == 0) return false;
+    for (size_t i = lastScan + 2; i + 1 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == 0xD9) return true;
+    return false;
+}
 }  // namespace
 
 // Read as the decoders read it: a PNG's IHDR; a BMP's 16-bit sizes in the
@@ -94,6 +107,11 @@ std::optional<Image> SdlPictureDecoder::decode(const Bytes& data, std::string* w
     if (isPng(data) && !pngChunksWithinFile(data)) {
         SDL_RWclose(rw);
         if (why) *why = "a damaged PNG (it ends inside a chunk, or before its end chunk)";
+        return std::nullopt;
+    }
+    if (isJpeg(data) && !jpegEndsWhole(data)) {
+        SDL_RWclose(rw);
+        if (why) *why = "a damaged JPEG (it ends before its last scan does)";
         return std::nullopt;
     }
     if (size->width > kMaxSide || size->height > kMaxSide) {

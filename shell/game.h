@@ -132,6 +132,7 @@ public:
     int musicPlaying = 0;
     int musicLoop = 0;
     std::string currentTune;                // for the trace and the state dump
+    std::vector<std::string> toldUnplayable;  // tunes and waves the player was told cannot be played
     std::vector<std::string> soundFiles = std::vector<std::string>(10000);
     std::vector<std::string> voiceFiles = std::vector<std::string>(11);
     void Midiplay(const std::string& path, int loop);
@@ -229,7 +230,8 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
-    bool keepHandEditedFontSettings();  // "fontcfg.txt" read for a start-over; false when it does not read well
+    bool keepHandEditedFontSettings();
+    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);  // "fontcfg.txt" read for a start-over; false when it does not read well
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
     std::u32string 数値TOデータ(int v);                            // two-character code of v

@@ -43,7 +43,39 @@ constexpr int kEndBlockFrames = kTuneEndBlockFrames;
 constexpr int kWaveChannel = 0;
 constexpr uint64_t kTailSeconds = 4;  // longer than any reverb or chorus tail
 
+// What the synthesizer says (a damaged soundfont makes it say a lot): kept
+// off the terminal, and summed up by the game in one line.
+struct SynthLog {
+    std::mutex m;
+    int count = 0;
+    std::string first;
+    static void collect(int, const char* message, void* data) {
+        auto* log = static_cast<SynthLog*>(data);
+        std::lock_guard<std::mutex> lock(log->m);
+        if (log->count++ == 0 && message) log->first = message;
+    }
+    void listen() {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, &SynthLog::collect, this);
+    }
+    static void silence() {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+    }
+    // The messages so far, in words, and forgotten.
+    std::string take() {
+        std::lock_guard<std::mutex> lock(m);
+        std::string out = count == 0 ? std::string("no reason given")
+                                     : "the synthesizer: " + first +
+                                           (count > 1 ? " (and " + std::to_string(count - 1) + " more)" : std::string());
+        count = 0;
+        first.clear();
+        return out;
+    }
+};
+
 struct Engine {
+    SynthLog log;
     // Guards the synthesizer, the player and the tune against the audio
     // thread, which renders under it.
     std::mutex m;
@@ -246,6 +278,7 @@ bool fileExists(const char* path) {
 
 // The synthesizer with the best soundfont installed; false when there is none.
 bool startSynth(Engine& e) {
+    e.log.listen();
     for (const GmSoundfont& sf : gmSoundfonts()) {
         if (!fileExists(sf.path)) continue;
         if (!e.settings) e.settings = newGameSynthSettings(double(e.rate));
@@ -254,8 +287,10 @@ bool startSynth(Engine& e) {
         if (!e.synth) return false;
         if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
             e.soundfont = sf.path;
+            e.log.take();
             return true;
         }
+        std::fprintf(stderr, "valmerio: the soundfont %s cannot be read (%s)\n", sf.path, e.log.take().c_str());
     }
     if (e.synth) delete_fluid_synth(e.synth);
     e.synth = nullptr;
@@ -357,6 +392,7 @@ void SdlAudio::close() {
         if (e->synth) delete_fluid_synth(e->synth);
         if (e->settings) delete_fluid_settings(e->settings);
     }
+    SynthLog::silence();  // the log it wrote into goes with the engine
     p_->engine.reset();
 }
 
