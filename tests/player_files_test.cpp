@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cctype>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -519,5 +521,35 @@ TEST(PictureHeaders, AJpegCutShortIsRefused) {
         const std::string cut = whole.substr(0, keep);
         EXPECT_FALSE(decoder.decode(vm::Bytes(cut.begin(), cut.end()), &why)) << keep;
         EXPECT_EQ(why, "a damaged JPEG (it ends before its last scan does)");
+    }
+}
+
+// A damaged soundfont: the synthesizer's own messages stay off the
+// terminal, and the game sums each soundfont up in one line. (The damaged
+// file is mounted over the installed one in a mount namespace of its own.)
+TEST(Soundfont, ADamagedOneIsSummedUpInOneLine) {
+    const std::string installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (::getuid() != 0 || !fs::exists(installed) || vmtest::sh("unshare -m true && echo ok") != "ok")
+        GTEST_SKIP() << "needs root, unshare and " << installed;
+    TempGameDir dir, bad(false);
+    dir.writeAllAssets();
+    bad.write("bad.sf2", std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) + std::string(3000, '\x5a'));
+    const std::string errFile = bad.file("stderr.txt");
+    Child game({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                "mount --bind \"$0\" " + installed + " && exec \"$1\" --game-dir \"$2\"", bad.file("bad.sf2"), VALMERIO_EXE,
+                dir.path()},
+               {{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VALMERIO_TRACE=1", "XDG_RUNTIME_DIR=" + bad.path()}, "",
+                errFile});
+    ASSERT_TRUE(vmtest::waitUntil([&] { return contains(vmtest::slurp(errFile), "window shown") || !game.running(); }));
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
+    const std::string err = vmtest::slurp(errFile);
+    EXPECT_TRUE(contains(err, "valmerio: the soundfont " + installed + " cannot be read (the synthesizer: ")) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const bool traced = !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]));
+        if (!traced) {
+            EXPECT_EQ(line.rfind("valmerio: ", 0), 0u) << "a line not the game's own: " << line;
+        }
     }
 }

@@ -49,11 +49,14 @@ struct SynthLog {
     std::mutex m;
     int count = 0;
     std::string first;
-    static void collect(int, const char* message, void* data) {
+    static void collect(int level, const char* message, void* data) {
+        if (level != FLUID_PANIC && level != FLUID_ERR && level != FLUID_WARN) return;  // chatter
         auto* log = static_cast<SynthLog*>(data);
         std::lock_guard<std::mutex> lock(log->m);
         if (log->count++ == 0 && message) log->first = message;
     }
+    // The soundfont loader's own library reports through GLib's log.
+    static void collectGlib(const char*, int, const char* message, void* data) { collect(FLUID_ERR, message, data); }
     void listen() {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, &SynthLog::collect, this);
@@ -62,6 +65,21 @@ struct SynthLog {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
     }
+    // GLib's default log handler while the soundfonts load (GLib is there
+    // only as the synthesizer's own library, so it is looked up, not linked).
+    using GlibHandler = void (*)(const char*, int, const char*, void*);
+    struct GlibLogTaken {
+        using Setter = GlibHandler (*)(GlibHandler, void*);
+        Setter set = reinterpret_cast<Setter>(::dlsym(RTLD_DEFAULT, "g_log_set_default_handler"));
+        GlibHandler old = nullptr;
+        void* oldData = nullptr;
+        explicit GlibLogTaken(SynthLog& log) {
+            if (set) old = set(&SynthLog::collectGlib, &log);
+        }
+        ~GlibLogTaken() {
+            if (set) set(old, oldData);
+        }
+    };
     // The messages so far, in words, and forgotten.
     std::string take() {
         std::lock_guard<std::mutex> lock(m);
@@ -279,12 +297,14 @@ bool fileExists(const char* path) {
 // The synthesizer with the best soundfont installed; false when there is none.
 bool startSynth(Engine& e) {
     e.log.listen();
+    const SynthLog::GlibLogTaken glib(e.log);
     for (const GmSoundfont& sf : gmSoundfonts()) {
         if (!fileExists(sf.path)) continue;
         if (!e.settings) e.settings = newGameSynthSettings(double(e.rate));
         if (!e.settings) return false;
         if (!e.synth) e.synth = new_fluid_synth(e.settings);
         if (!e.synth) return false;
+        e.log.take();
         if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
             e.soundfont = sf.path;
             e.log.take();
