@@ -1,87 +1,37 @@
 #include "formats/sjis.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <locale>
+#include <memory>
+#include <sstream>
 
+#include "formats/cp932_table.h"
 #include "formats/utf8.h"
 
 namespace vm {
 
 namespace {
 
-constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-
-// One conversion direction, opened once per thread.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) ::iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of `in` into `out`, which has room for `room` bytes,
-    // and says how many it wrote; false on any invalid or incomplete
-    // sequence, a character without a mapping, or too little room.
-    bool runInto(const char* in, size_t inLen, char* out, size_t room, size_t& written) {
-        written = 0;
-        if (!ok()) return false;
-        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in);
-        size_t left = inLen;
-        char* dst = out;
-        const size_t r = ::iconv(cd_, &src, &left, &dst, &room);
-        written = size_t(dst - out);
-        // r > 0: an irreversible conversion, a character was replaced.
-        return r == 0 && left == 0;
-    }
-
-    // Converts all of `in`, appending to `out`.
-    bool run(const char* in, size_t inLen, std::string& out) {
-        const size_t at = out.size();
-        out.resize(at + inLen * 4 + 16);
-        size_t written = 0;
-        const bool ok = runInto(in, inLen, out.data() + at, inLen * 4 + 16, written);
-        out.resize(at + written);
-        return ok;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-Converter& decoder() {
-    thread_local Converter c(kUtf32, "CP932");
-    return c;
-}
-Converter& encoder() {
-    thread_local Converter c("CP932", kUtf32);
-    return c;
-}
-
 // What a byte is to the decoder: one table lookup a byte keeps the pass
-// short. ASCII decodes to itself in code page 932.
-enum ByteClass : uint8_t { kAscii, kLead, kOther, kExtra };
+// short. ASCII decodes to itself in code page 932; the bytes that are
+// neither lead bytes nor extra are the half-width katakana 0xA1..0xDF.
+enum ByteClass : uint8_t { kAscii, kLead, kKana, kExtra };
 constexpr std::array<ByteClass, 256> kByteClass = [] {
     std::array<ByteClass, 256> t{};
     for (int b = 0x80; b < 256; ++b) {
         const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         const bool extra = b == 0x80 || b == 0xA0 || b >= 0xFD;
-        t[size_t(b)] = lead ? kLead : extra ? kExtra : kOther;
+        t[size_t(b)] = lead ? kLead : extra ? kExtra : kKana;
     }
     return t;
 }();
 
-// Single bytes that code page 932 keeps but iconv's CP932 table leaves out;
-// Windows maps them to these characters.
+// Single bytes that code page 932 keeps but the C library's CP932 table
+// (which our table copies) leaves out; Windows maps them to these characters.
 char32_t extraSingleByte(uint8_t b) {
     switch (b) {
     case 0x80: return U'\u0080';
@@ -102,21 +52,49 @@ std::optional<uint8_t> extraSingleChar(char32_t c) {
     }
 }
 
-// Decodes straight into the end of `out`: no byte gives more than one character.
-bool appendDecoded(std::string_view run, std::u32string& out) {
-    if (run.empty()) return true;
-    const size_t at = out.size();
-    out.resize(at + run.size());
-    size_t written = 0;
-    const bool ok = decoder().runInto(run.data(), run.size(), reinterpret_cast<char*>(out.data() + at),
-                                      run.size() * sizeof(char32_t), written);
-    out.resize(at + written / sizeof(char32_t));
-    return ok;
+// A double-byte character, or 0 when the pair stands for none.
+char32_t doubleByte(uint8_t lead, uint8_t trail) {
+    const uint8_t row = cp932::kRowOfLead[lead];
+    if (row == cp932::kNoRow || trail < cp932::kTrailFirst || trail >= cp932::kTrailFirst + cp932::kTrailCount) return 0;
+    return cp932::kRows[row][trail - cp932::kTrailFirst];
 }
 
-bool appendEncoded(std::u32string_view run, std::string& out) {
-    if (run.empty()) return true;
-    return encoder().run(reinterpret_cast<const char*>(run.data()), run.size() * 4, out);
+// Every 16-bit character's code: 0 for none, below 0x100 one byte. Built
+// once from the decoding table: the first code of a character in byte
+// order, then the listed exceptions.
+const std::array<uint16_t, 0x10000>& encodingTable() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uint16_t, 0x10000>>();
+        t->fill(0);
+        for (int i = 0; i < cp932::kSingleCount; ++i) (*t)[cp932::kSingle[i]] = uint16_t(cp932::kSingleFirst + i);
+        for (int lead = 0x80; lead < 0x100; ++lead) {
+            const uint8_t row = cp932::kRowOfLead[lead];
+            if (row == cp932::kNoRow) continue;
+            for (int i = 0; i < cp932::kTrailCount; ++i)
+                if (const char16_t c = cp932::kRows[row][i]; c && (*t)[c] == 0)
+                    (*t)[c] = uint16_t(lead << 8 | (cp932::kTrailFirst + i));
+        }
+        for (size_t i = 0; i < cp932::kEncodeExceptionCount; ++i)
+            (*t)[cp932::kEncodeExceptions[i].ch] = cp932::kEncodeExceptions[i].code;
+        return t;
+    }();
+    return *table;
+}
+
+// The double nearest to a plain decimal ("12", "1.5", ".5e-3"): the
+// stream reads it under the classic locale, whatever the program's locale
+// says a decimal point is, and both C++ libraries round it correctly. Too
+// large is infinite, too small is 0 (or the nearest denormal).
+double decimalValue(const std::string& digits) {
+    std::istringstream in(digits);
+    in.imbue(std::locale::classic());
+    double v = 0.0;
+    in >> v;
+    // Out of range: one library stores the largest double, another
+    // infinity; below the smallest denormal both store 0 (one of them
+    // failing, the other not).
+    if (std::isinf(v) || (in.fail() && std::fabs(v) >= 1.0)) return HUGE_VAL;
+    return v;
 }
 
 bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
@@ -128,35 +106,21 @@ std::optional<std::u32string> sjisDecode(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
     const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
+    for (size_t i = 0; i < n; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
-        const ByteClass c = kByteClass[b];
-        if (c == kAscii) {
-            out.push_back(char32_t(b));
-            ++i;
-            continue;
+        switch (kByteClass[b]) {
+        case kAscii: out.push_back(char32_t(b)); break;
+        case kExtra: out.push_back(extraSingleByte(b)); break;
+        case kKana: out.push_back(cp932::kSingle[b - cp932::kSingleFirst]); break;
+        case kLead: {
+            // A lead byte takes its trail byte, whatever it is.
+            if (i + 1 >= n) return std::nullopt;  // lead byte without its trail
+            const char32_t c = doubleByte(b, uint8_t(bytes[++i]));
+            if (!c) return std::nullopt;
+            out.push_back(c);
+            break;
         }
-        if (c == kExtra) {
-            out.push_back(extraSingleByte(b));
-            ++i;
-            continue;
         }
-        // A run of double-byte characters and half-width katakana goes to
-        // iconv in one call; a lead byte takes its trail byte, whatever it is.
-        const size_t from = i;
-        while (i < n) {
-            const ByteClass k = kByteClass[uint8_t(bytes[i])];
-            if (k == kLead) {
-                if (i + 1 >= n) return std::nullopt;  // lead byte without its trail
-                i += 2;
-            } else if (k == kOther) {
-                ++i;
-            } else {
-                break;
-            }
-        }
-        if (!appendDecoded(bytes.substr(from, i - from), out)) return std::nullopt;
     }
     return out;
 }
@@ -164,15 +128,20 @@ std::optional<std::u32string> sjisDecode(std::string_view bytes) {
 std::optional<std::string> sjisEncode(std::u32string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    size_t runStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (auto extra = extraSingleChar(text[i])) {
-            if (!appendEncoded(text.substr(runStart, i - runStart), out)) return std::nullopt;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (auto extra = extraSingleChar(c)) {
             out.push_back(char(*extra));
-            runStart = i + 1;
+        } else if (c <= 0xFFFF) {
+            const uint16_t code = encodingTable()[c];
+            if (code == 0) return std::nullopt;
+            if (code >= 0x100) out.push_back(char(code >> 8));
+            out.push_back(char(code & 0xFF));
+        } else if (c < cp932::kDroppedFirst || c > cp932::kDroppedLast) {
+            return std::nullopt;
         }
     }
-    if (!appendEncoded(text.substr(runStart), out)) return std::nullopt;
     return out;
 }
 
@@ -187,7 +156,7 @@ double readDecimal(std::u32string_view text) {
         negative = text[i] == U'-';
         ++i;
     }
-    std::string digits;  // what from_chars gets: digits, '.', exponent
+    std::string digits;  // digits, '.', exponent
     bool any = false;
     for (skip(); i < text.size() && isDigit(text[i]); ++i, skip()) {
         digits.push_back(char(text[i]));
@@ -214,12 +183,7 @@ double readDecimal(std::u32string_view text) {
             }
         if (expDigits) digits += exp;
     }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    (void)end;
-    if (ec == std::errc::result_out_of_range)  // too large is infinite, too small is 0
-        v = digits.find("e-") == std::string::npos ? HUGE_VAL : 0.0;
-    return negative ? -v : v;
+    return negative ? -decimalValue(digits) : decimalValue(digits);
 }
 
 TextCoding handEditedTextCoding(std::string_view bytes) {

@@ -90,6 +90,10 @@ public:
     virtual ~MusicDevice() = default;
     virtual bool open(const Bytes& smf) = 0;   // false: cannot play this tune
     virtual bool play() = 0;                   // from the current position
+    // Told before play(): whether the game will restart the tune at its end.
+    // A device that schedules ahead (a browser's audio graph) can then loop
+    // it without a gap; the others need not care.
+    virtual void willLoop(bool) {}
     virtual bool stopped() = 0;                // reached its end (or never started)
     virtual void seekToStart() = 0;
     virtual void stop() = 0;

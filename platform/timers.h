@@ -14,9 +14,11 @@ inline int deliveryInterval(int ms) { return std::max(ms, kTimerFloorMs); }
 struct TimerSchedule {
     uint64_t nextTotal = 0, nextMidiw = 0;
     int setInterval = 0;
+    int midiwInterval = 0;  // the music watch's, which never changes
 
     void start(uint64_t now, int totalInterval, int midiwInterval) {
         setInterval = totalInterval;
+        this->midiwInterval = midiwInterval;
         nextTotal = now + uint64_t(deliveryInterval(totalInterval));
         nextMidiw = now + uint64_t(deliveryInterval(midiwInterval));
     }

@@ -12,6 +12,7 @@
 
 #include "platform/services.h"
 #include "platform/surface.h"
+#include "shell/pointer.h"
 
 namespace vm {
 
@@ -40,6 +41,10 @@ public:
     void onMidiwTick();             // tick handler of the music watch timer
     void onKeyDown(int virtualKey);
     void onKeyUp(int virtualKey);
+    // A click or tap at (x, y) of the 731 x 544 picture (shell/pointer.cpp).
+    // The backend calls it once per click, on the press; the game itself
+    // lets the key go again after the next tick of the main timer.
+    void onPointer(int x, int y, PointerButton button);
 
     // Timers as the backend must run them: intervals as the game set them.
     int totalInterval = 100;
@@ -258,8 +263,22 @@ public:
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
     void スタッフ後切り替え();
 
+    // The choice of the current selection screen under (x, y): the main-menu
+    // or submenu tile, the collection cell (3 x row + column) or the settings
+    // row, counted as the screen's cursor counts; -1 on none of them, or when
+    // no selection screen takes the keys.
+    int choiceAt(int x, int y) const;
+
 private:
     void buildSurfaces();
+    // Keys as the key events give them; a pointer's keys go through these too.
+    void pressKey(int vk);
+    void releaseKey(int vk);
+    // A click's keys, pressed one per tick of the main timer: each is held
+    // until the tick after its press has run, then let go and the next pressed.
+    std::vector<int> pointerKeys_;
+    int pointerHeld_ = 0;
+    void pointerAfterTick();
     // What the roll and the effects owe their surfaces. Asked for the window
     // alone (a frame to show), they make just its picture, or paint it
     // straight into the frame being composed; anything else makes all of it.

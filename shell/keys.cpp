@@ -3,7 +3,21 @@
 
 namespace vm {
 
+// A key of the keyboard or a pad takes over from a click whose keys are
+// still being pressed: the player's newest input wins, as between keys.
 void Game::onKeyDown(int vk) {
+    pointerKeys_.clear();
+    pointerHeld_ = 0;
+    pressKey(vk);
+}
+
+void Game::onKeyUp(int vk) {
+    pointerKeys_.clear();
+    pointerHeld_ = 0;
+    releaseKey(vk);
+}
+
+void Game::pressKey(int vk) {
     if (vk == 0) return;
     trace("key down " + std::to_string(vk));
     keyCode = 20;
@@ -18,7 +32,7 @@ void Game::onKeyDown(int vk) {
     }
 }
 
-void Game::onKeyUp(int vk) {
+void Game::releaseKey(int vk) {
     trace("key up " + std::to_string(vk));
     keyCode = 0;
 }

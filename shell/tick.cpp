@@ -17,6 +17,7 @@ void Game::onTotalTick() {
     case 7: スタッフ表示中(); break;
     default: break;
     }
+    pointerAfterTick();
 }
 
 }  // namespace vm

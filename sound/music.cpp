@@ -44,6 +44,7 @@ void Game::Midiplay(const std::string& path, int loop) {
             tellUnplayableOnce(path, smf ? "time-code timing, which the player cannot follow" : "not a Standard MIDI file");
         return;
     }
+    svc.music.willLoop(musicLoop == 1);
     if (!svc.music.play()) {
         svc.music.close();
         trace("tune open failed " + path);

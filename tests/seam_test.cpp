@@ -16,7 +16,7 @@ TEST(Seam, GameAndFormatsIncludeNoBackendOrItsLibraries) {
     const fs::path src = VALMERIO_SOURCE_DIR;
     const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     const std::regex forbidden(
-        R"(^(backends/|tools/|tests/|SDL|SDL2/|fluidsynth|ft2build|freetype|fontconfig|cerrno$|errno\.h$|unistd\.h$|fcntl\.h$|sys/|dirent\.h$|pthread\.h$|X11/))");
+        R"(^(backends/|tools/|tests/|SDL|SDL2/|fluidsynth|ft2build|freetype|fontconfig|cerrno$|errno\.h$|iconv\.h$|unistd\.h$|fcntl\.h$|sys/|dirent\.h$|pthread\.h$|X11/))");
     int files = 0;
     for (const char* folder : {"shell", "text", "graphics", "scenes", "sound", "menus", "collection", "data", "bonus",
                                "credits", "platform", "formats"}) {

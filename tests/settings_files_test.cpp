@@ -9,6 +9,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <locale>
 #include <optional>
 #include <sstream>
 
@@ -111,6 +113,43 @@ TEST(SjisCodec, DecimalReadingIsForgiving) {
         {U"-0.5", -0.5}, {U"2e1", 20}, {U"2e", 2}, {U"abc", 0}, {U"", 0}, {U"+7", 7}, {U".5", 0.5},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(vm::readDecimal(c.text), c.value) << vm::utf8(c.text);
+}
+
+// The value is the double nearest to the decimal, ties to even; beyond the
+// largest double it is infinite, below the smallest denormal 0.
+TEST(SjisCodec, DecimalReadingRoundsToTheNearestDouble) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::u32string zeros(400, U'0');
+    struct Case { std::u32string text; double value; } cases[] = {
+        {U"0.1", 0.1},
+        {U"9007199254740993", 9007199254740992.0},  // halfway: to the even neighbour
+        {U"9007199254740993.000001", 9007199254740994.0},
+        {U"12345678901234567890123", 1.2345678901234568e22},
+        {U"1 e 2", 100},
+        {U"1d3", 1000},
+        {U"1.7976931348623158e308", std::numeric_limits<double>::max()},
+        {U"1.7976931348623159e308", inf},
+        {U"1e400", inf},
+        {U"-1e400", -inf},
+        {U"1" + zeros, inf},
+        {U"4.9e-324", std::numeric_limits<double>::denorm_min()},
+        {U"1e-400", 0},
+        {U"0." + zeros + U"1", 0},
+        {U"0." + zeros + U"1e400", 1e-1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vm::readDecimal(c.text), c.value) << vm::utf8(c.text);
+}
+
+// A program locale whose decimal point is a comma changes nothing.
+TEST(SjisCodec, DecimalReadingIgnoresTheLocale) {
+    struct CommaPoint : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    const double half = vm::readDecimal(U"0.5"), comma = vm::readDecimal(U"0,5");
+    std::locale::global(before);
+    EXPECT_EQ(half, 0.5);
+    EXPECT_EQ(comma, 0.0);
 }
 
 TEST(SjisCodec, ReaderSplitsItemsOnCommasAndLineEnds) {

@@ -8,6 +8,7 @@
 
 #include "backends/devices.h"
 #include "backends/outputs.h"
+#include "platform/timer_pump.h"
 
 namespace vm {
 
@@ -56,19 +57,23 @@ void HeadlessRun::start() {
 }
 
 void HeadlessRun::advanceTo(uint64_t ms) {
-    while (!quit_ && game_->timersEnabled && timers_.nextDeadline() <= ms) {
-        now_ = timers_.nextDeadline();
-        // The music watch first when both are due: it only polls the device.
-        if (timers_.nextMidiw <= timers_.nextTotal) {
-            TimerSchedule::rearm(timers_.nextMidiw, now_, Game::kMidiwInterval);
-            game_->onMidiwTick();
-        } else {
-            TimerSchedule::rearm(timers_.nextTotal, now_, timers_.setInterval);
-            ++totalTicks_;
-            game_->onTotalTick();
+    // The game's clock is the firing's deadline while its handler runs.
+    struct Client : TimerClient {
+        HeadlessRun& run;
+        explicit Client(HeadlessRun& r) : run(r) {}
+        bool timersOn() override { return !run.quit_ && run.game_->timersEnabled; }
+        int totalInterval() override { return run.game_->totalInterval; }
+        void onMidiwTick(uint64_t at) override {
+            run.now_ = at;
+            run.game_->onMidiwTick();
         }
-        timers_.noteInterval(now_, game_->totalInterval);
-    }
+        void onTotalTick(uint64_t at) override {
+            run.now_ = at;
+            ++run.totalTicks_;
+            run.game_->onTotalTick();
+        }
+    } client(*this);
+    fireTimersUpTo(timers_, ms, client);
     if (ms > now_) now_ = ms;
 }
 
@@ -81,6 +86,11 @@ void HeadlessRun::keyDown(int vk) {
 void HeadlessRun::keyUp(int vk) {
     if (onKey) onKey(now_, false, vk);
     game_->onKeyUp(vk);
+}
+
+void HeadlessRun::click(int x, int y, PointerButton button) {
+    game_->onPointer(x, y, button);
+    timers_.noteInterval(now_, game_->totalInterval);
 }
 
 void HeadlessRun::tap(int vk) {
@@ -165,7 +175,21 @@ struct Command {
     uint64_t at = 0;
     std::string verb, arg;
     int line = 0;
+    int x = 0, y = 0;  // click, rclick
 };
+
+// "X Y": two whole numbers (a point off the picture, in a fullscreen
+// border, is still a click).
+bool pointAt(const std::string& arg, int& x, int& y) {
+    std::istringstream in(arg);
+    long long a = 0, b = 0;
+    std::string rest;
+    if (!(in >> a >> b) || (in >> rest)) return false;
+    if (a < -100000 || a > 100000 || b < -100000 || b > 100000) return false;
+    x = int(a);
+    y = int(b);
+    return true;
+}
 }  // namespace
 
 int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath) {
@@ -200,8 +224,9 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         c.at = uint64_t(ms);
         std::getline(ls >> std::ws, c.arg);
         while (!c.arg.empty() && std::isspace(static_cast<unsigned char>(c.arg.back()))) c.arg.pop_back();
-        const bool needsArg =
-            c.verb == "down" || c.verb == "up" || c.verb == "shot" || c.verb == "state" || c.verb == "music";
+        const bool pointer = c.verb == "click" || c.verb == "rclick";
+        const bool needsArg = pointer || c.verb == "down" || c.verb == "up" || c.verb == "shot" || c.verb == "state" ||
+                              c.verb == "music";
         const bool bare = c.verb == "quit" || c.verb == "repaint" || c.verb == "tune-end";
         if ((!bare && !needsArg) || (needsArg && c.arg.empty())) {
             std::cerr << scriptPath << ":" << lineNo << ": unknown command '" << c.verb << "'\n";
@@ -209,6 +234,11 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         }
         if ((c.verb == "down" || c.verb == "up") && virtualKeyFromName(c.arg) == 0) {
             std::cerr << scriptPath << ":" << lineNo << ": unknown key '" << c.arg << "'\n";
+            return 2;
+        }
+        if (pointer && !pointAt(c.arg, c.x, c.y)) {
+            std::cerr << scriptPath << ":" << lineNo << ": " << c.verb << " takes a point of the picture, X Y, not '"
+                      << c.arg << "'\n";
             return 2;
         }
         if (c.verb == "music" && c.arg != "recorded" && c.arg != "silent" && c.arg != "computed") {
@@ -259,6 +289,8 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
             run.advanceTo(c.at);
             if (c.verb == "down") run.keyDown(virtualKeyFromName(c.arg));
             else if (c.verb == "up") run.keyUp(virtualKeyFromName(c.arg));
+            else if (c.verb == "click") run.click(c.x, c.y, PointerButton::Primary);
+            else if (c.verb == "rclick") run.click(c.x, c.y, PointerButton::Secondary);
             else if (c.verb == "shot") { if (!run.shot(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
             else if (c.verb == "state") { if (!run.state(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
             else if (c.verb == "repaint") run.repaint();

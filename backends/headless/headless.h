@@ -33,6 +33,7 @@ public:
     void keyDown(int vk);
     void keyUp(int vk);
     void tap(int vk);               // down and up at once (up lands after the next tick)
+    void click(int x, int y, PointerButton button = PointerButton::Primary);  // a point of the picture
     void quit();                    // the window's close event
     void repaint();                 // the window's paint event
     HeadlessMusicDevice& music() { return *music_; }
@@ -79,7 +80,7 @@ private:
 };
 
 // Runs a headless script (one command per line: "at MS down KEY",
-// "at MS up KEY", "at MS shot FILE.png", "at MS state FILE.json",
+// "at MS up KEY", "at MS click X Y", "at MS rclick X Y", "at MS shot FILE.png", "at MS state FILE.json",
 // "at MS quit"; from a recorded session also "at MS repaint", "at MS
 // tune-end" and "at 0 music recorded|silent|computed", the last applied
 // before the start; '#' starts a comment). Times past kLongestSession are

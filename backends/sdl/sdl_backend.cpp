@@ -14,11 +14,13 @@
 #include "backends/sdl/gamepad.h"
 #include "backends/sdl/instance.h"
 #include "backends/sdl/keymap.h"
+#include "backends/sdl/pointer_input.h"
 #include "backends/sdl/recorder.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sdl_picture.h"
 #include "graphics/compose.h"
+#include "platform/timer_pump.h"
 #include "platform/timers.h"
 #include "shell/game.h"
 
@@ -54,20 +56,38 @@ void fatalBox(const std::string& text, SDL_Window* win) {
 // its deadline (a late one is made up, none is skipped), and a wake-up fires
 // every timer due up to now before it takes the events, which the game then
 // sees at now.
-class Session {
+class Session : private LiveTimerClient {
 public:
     Session(Game& game, SdlWindow& window, SdlAudio& audio, Host& host, InstanceLock& instance, Recorder& recorder)
         : game_(game), window_(window), audio_(audio), host_(host), instance_(instance), rec_(recorder) {}
 
+    // The whole session: begin, then a step after each wait, until it ends.
     int run();
+    // Starts the clock and the timers; says how long to wait for an event.
+    int begin();
+    // One wake-up, with the event that woke it if any: the events, the due
+    // timers, the frame. Says how long to wait next; ended() after it says
+    // whether the session is over.
+    int step(const SDL_Event* first);
+    bool ended() const { return !running_; }
+    int exitCode() const { return exitCode_; }
 
 private:
     uint64_t clock() const { return SDL_GetTicks64() - start_; }
-    bool watchWouldAct() { return game_.musicPlaying == -1 && audio_.music().stopped(); }
+    int nextWait();
     void handle(const SDL_Event& ev, uint64_t now);
     void key(bool down, int vk, const char* name, uint64_t now);
+    void click(int x, int y, PointerButton button, uint64_t now);
     void fireDue(uint64_t now);
     void logTimer(const char* which, int interval);
+
+    // What the timers drive.
+    bool timersOn() override { return game_.timersEnabled && running_; }
+    int totalInterval() override { return game_.totalInterval; }
+    void onMidiwTick(uint64_t at) override;
+    void onTotalTick(uint64_t at) override;
+    uint64_t now() override { return clock(); }
+    bool watchWouldAct() override { return game_.musicPlaying == -1 && audio_.music().stopped(); }
 
     Game& game_;
     SdlWindow& window_;
@@ -76,8 +96,10 @@ private:
     InstanceLock& instance_;
     Recorder& rec_;
     Gamepads pads_;
+    PointerInput pointer_;
     TimerSchedule timers_;
-    uint64_t start_ = 0;
+    uint64_t start_ = 0, framePeriod_ = 1, lastPresent_ = 0;
+    int exitCode_ = 0;
     bool running_ = true, pendingPresent_ = true;
     uint64_t presentedGen_ = ~0ull;
     SDL_Keycode chordEnter_ = 0;  // the Enter of an Alt+Enter, until it is released
@@ -105,9 +127,17 @@ void Session::key(bool down, int vk, const char* name, uint64_t now) {
     }
 }
 
+void Session::click(int x, int y, PointerButton button, uint64_t now) {
+    rec_.at(now, std::string(button == PointerButton::Primary ? "click " : "rclick ") + std::to_string(x) + " " +
+                     std::to_string(y));
+    game_.onPointer(x, y, button);
+    timers_.noteInterval(rec_.on() ? now : SDL_GetTicks64(), game_.totalInterval);
+}
+
 void Session::handle(const SDL_Event& ev, uint64_t now) {
     auto press = [&](bool down, int vk, const char* name) { key(down, vk, name, now); };
     if (pads_.handle(ev, press, [&](const std::string& what) { host_.trace(what); })) return;
+    if (pointer_.handle(ev, [&](int x, int y, PointerButton b) { click(x, y, b, now); })) return;
     switch (ev.type) {
     case SDL_QUIT:
         rec_.finish(now, game_);  // the state the session ends in, before the close
@@ -159,49 +189,43 @@ void Session::handle(const SDL_Event& ev, uint64_t now) {
     }
 }
 
+void Session::onMidiwTick(uint64_t at) {
+    if (!rec_.on())
+        logTimer("midiw", Game::kMidiwInterval);
+    else if (watchWouldAct())
+        rec_.at(at - 1, "tune-end");  // the device's end of a tune, just before the firing that acts on it
+    game_.onMidiwTick();
+}
+
+void Session::onTotalTick(uint64_t) {
+    logTimer("total", timers_.setInterval);
+    game_.onTotalTick();
+}
+
 void Session::fireDue(uint64_t now) {
-    if (!game_.timersEnabled) return;
-    if (!rec_.on()) {
-        // Each due timer fires once; missed firings are not made up.
-        if (timers_.nextMidiw <= now && watchWouldAct()) {
-            TimerSchedule::rearm(timers_.nextMidiw, now, Game::kMidiwInterval);
-            logTimer("midiw", Game::kMidiwInterval);
-            game_.onMidiwTick();
-            timers_.noteInterval(SDL_GetTicks64(), game_.totalInterval);
-        }
-        now = SDL_GetTicks64();
-        if (timers_.nextTotal <= now) {
-            TimerSchedule::rearm(timers_.nextTotal, now, timers_.setInterval);
-            logTimer("total", timers_.setInterval);
-            game_.onTotalTick();
-            timers_.noteInterval(SDL_GetTicks64(), game_.totalInterval);
-        }
-        return;
-    }
-    // Recorded: every firing due up to now, each at its own deadline, the
-    // watch first when both are due, as a headless run fires them.
-    while (game_.timersEnabled && running_ && timers_.nextDeadline() <= now) {
-        const uint64_t t = timers_.nextDeadline();
-        if (timers_.nextMidiw <= timers_.nextTotal) {
-            TimerSchedule::rearm(timers_.nextMidiw, t, Game::kMidiwInterval);
-            // The device's end of a tune, just before the firing that acts on it.
-            if (watchWouldAct()) rec_.at(t - 1, "tune-end");
-            game_.onMidiwTick();
-        } else {
-            TimerSchedule::rearm(timers_.nextTotal, t, timers_.setInterval);
-            logTimer("total", timers_.setInterval);
-            game_.onTotalTick();
-        }
-        timers_.noteInterval(t, game_.totalInterval);
-    }
+    if (rec_.on())
+        fireTimersUpTo(timers_, now, *this);  // as a headless run fires them
+    else
+        fireDueOnce(timers_, *this);  // each due timer once, missed firings not made up
 }
 
 int Session::run() {
+    int wait = begin();
+    while (running_) {
+        SDL_Event ev;
+        const bool got = SDL_WaitEventTimeout(&ev, wait) != 0;
+        wait = step(got ? &ev : nullptr);
+    }
+    if (timerLog_) std::fclose(timerLog_);
+    return exitCode_;
+}
+
+int Session::begin() {
     int refreshHz = 60;
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_.sdl()), &mode) == 0 && mode.refresh_rate > 0)
         refreshHz = mode.refresh_rate;
-    const uint64_t framePeriod = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
+    framePeriod_ = std::max<uint64_t>(1, 1000 / uint64_t(refreshHz));
     // VALMERIO_TIMER_LOG=FILE records when each timer really fired (for bench/timer_accuracy.sh).
     if (const char* p = std::getenv("VALMERIO_TIMER_LOG")) timerLog_ = std::fopen(p, "w");
 
@@ -210,53 +234,56 @@ int Session::run() {
     start_ = rec_.on() ? SDL_GetTicks64() : 0;
     timers_.start(clock(), game_.totalInterval, Game::kMidiwInterval);
     timers_.noteInterval(clock(), game_.totalInterval);
-    uint64_t lastPresent = 0;
-    int exitCode = 0;
+    lastPresent_ = 0;
+    return nextWait();
+}
 
-    // The music watch only ever acts when a tune it waits on has stopped;
-    // until then its ticks do nothing, and the loop does not wake for them.
-    // The audio thread sends an event when a tune ends, so the watch still
-    // acts within one of its deliveries of the end.
-    while (running_) {
-        const int64_t now = int64_t(clock()), wall = int64_t(SDL_GetTicks64());
-        int64_t wait = int64_t(timers_.nextTotal) - now;
-        if (watchWouldAct()) wait = std::min(wait, int64_t(timers_.nextMidiw) - now);
-        if (pendingPresent_) wait = std::min(wait, int64_t(lastPresent + framePeriod) - wall);
-        wait = std::clamp<int64_t>(wait, 0, 1000);
-        SDL_Event ev;
-        bool got = SDL_WaitEventTimeout(&ev, int(wait)) != 0;
-        try {
-            uint64_t at = clock();
-            if (rec_.on()) fireDue(at);
-            while (got && running_) {
-                handle(ev, at);
-                if (!running_) break;
-                if (!rec_.on()) at = clock();
-                got = SDL_PollEvent(&ev) != 0;
-            }
+// The music watch only ever acts when a tune it waits on has stopped;
+// until then its ticks do nothing, and the loop does not wake for them.
+// The audio thread sends an event when a tune ends, so the watch still
+// acts within one of its deliveries of the end.
+int Session::nextWait() {
+    const int64_t now = int64_t(clock()), wall = int64_t(SDL_GetTicks64());
+    int64_t wait = int64_t(nextLiveDeadline(timers_, *this)) - now;
+    if (pendingPresent_) wait = std::min(wait, int64_t(lastPresent_ + framePeriod_) - wall);
+    return int(std::clamp<int64_t>(wait, 0, 1000));
+}
+
+int Session::step(const SDL_Event* first) {
+    SDL_Event ev;
+    bool got = first != nullptr;
+    if (got) ev = *first;
+    try {
+        uint64_t at = clock();
+        if (rec_.on()) fireDue(at);
+        while (got && running_) {
+            handle(ev, at);
             if (!running_) break;
-            if (instance_.raiseRequested()) {
-                window_.raise();
-                host_.trace("raised by a second start");
-            }
-            if (!rec_.on()) fireDue(clock());
-        } catch (const FatalError& e) {
-            fatalBox(e.what(), window_.sdl());
-            exitCode = 1;
-            break;
+            if (!rec_.on()) at = clock();
+            got = SDL_PollEvent(&ev) != 0;
         }
-        if (game_.surfaceChanges != presentedGen_) pendingPresent_ = true;
-        const uint64_t shown = SDL_GetTicks64();
-        if (pendingPresent_ && shown >= lastPresent + framePeriod) {
-            window_.present(game_);
-            // After: making the frame may settle owed drawing, which counts as a change.
-            presentedGen_ = game_.surfaceChanges;
-            lastPresent = shown;
-            pendingPresent_ = false;
+        if (!running_) return 0;
+        if (instance_.raiseRequested()) {
+            window_.raise();
+            host_.trace("raised by a second start");
         }
+        if (!rec_.on()) fireDue(clock());
+    } catch (const FatalError& e) {
+        fatalBox(e.what(), window_.sdl());
+        exitCode_ = 1;
+        running_ = false;
+        return 0;
     }
-    if (timerLog_) std::fclose(timerLog_);
-    return exitCode;
+    if (game_.surfaceChanges != presentedGen_) pendingPresent_ = true;
+    const uint64_t shown = SDL_GetTicks64();
+    if (pendingPresent_ && shown >= lastPresent_ + framePeriod_) {
+        window_.present(game_);
+        // After: making the frame may settle owed drawing, which counts as a change.
+        presentedGen_ = game_.surfaceChanges;
+        lastPresent_ = shown;
+        pendingPresent_ = false;
+    }
+    return nextWait();
 }
 
 }  // namespace

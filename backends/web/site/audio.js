@@ -1,0 +1,210 @@
+'use strict';
+// Music and wave sounds of the browser edition, through Web Audio.
+//
+// Every tune was rendered when the site was built, by the desktop's own
+// synthesizer with its settings and soundfont, and is known by the FNV-1a
+// hash of the tune file the game hands over. The game sees the device as
+// the desktop's: a tune plays, then reports "stopped" once its last tick
+// has passed; a looping tune is restarted by the game at that moment. The
+// game says beforehand whether it will loop a tune, so the audio graph
+// loops it by itself, without a gap, and the game's restart only moves the
+// end of the pass on.
+//
+// With a manual clock (tests), time is the page's virtual time and a tune
+// ends after its length on that clock, as in a headless run.
+class GameAudio {
+  constructor(tunes, base, manualClock) {
+    this.tunes = tunes;            // hash -> {file, frames, rate}
+    this.base = base;
+    this.manual = manualClock;     // null, or () => virtual ms
+    this.ctx = null;
+    this.buffers = new Map();      // file -> Promise<AudioBuffer|null>
+    this.decoded = new Map();      // file -> AudioBuffer|null
+    this.waveBuffers = new Map();  // game path -> AudioBuffer
+    this.music = this.makeMusic();
+    this.waves = this.makeWaves();
+    this.onTuneEnd = null;         // the page wakes the game's pump then
+    this.bytesFetched = 0;
+  }
+
+  // Made on the player's first gesture: browsers allow sound only then.
+  start() {
+    if (this.ctx || this.manual) return;
+    const Ctx = window.AudioContext || window.webkitAudioContext;
+    if (!Ctx) return;
+    try {
+      this.ctx = new Ctx();
+      this.analyser = this.ctx.createAnalyser();
+      this.analyser.fftSize = 2048;
+      this.analyser.connect(this.ctx.destination);
+      this.out = this.analyser;
+      if (this.ctx.state === 'suspended') this.ctx.resume();
+    } catch (e) {
+      this.ctx = null;
+    }
+  }
+
+  now() { return this.manual ? this.manual() : this.ctx ? this.ctx.currentTime * 1000 : performance.now(); }
+  available() { return !!(this.manual || this.ctx); }
+
+  load(file) {
+    if (!this.buffers.has(file)) {
+      const p = fetch(this.base + 'tunes/' + file + '.opus')
+        .then(r => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); })
+        .then(b => { this.bytesFetched += b.byteLength; return this.ctx ? this.ctx.decodeAudioData(b) : null; })
+        .catch(e => { console.warn('tune ' + file + ' cannot be played: ' + e.message); return null; })
+        .then(buf => { this.decoded.set(file, buf); return buf; });
+      this.buffers.set(file, p);
+    }
+    return this.buffers.get(file);
+  }
+
+  makeMusic() {
+    const a = this;
+    const m = {
+      tune: null, loop: false, playing: false, failed: false,
+      passStart: 0, passEnd: Infinity, source: null, waiting: false,
+      open(hash) {
+        m.close();
+        const t = a.tunes[hash];
+        if (!t || !a.available()) return false;
+        m.tune = t;
+        if (!a.manual) a.load(t.file);
+        return true;
+      },
+      willLoop(loop) { m.loop = loop; },
+      length() { return m.tune.frames / m.tune.rate * 1000; },
+      play() {
+        if (!m.tune) return false;
+        if (m.playing && m.source && m.loop && a.now() >= m.passEnd - 1) {
+          // The game restarts the tune at its end: the graph has looped it
+          // already; this pass ends one length after the last.
+          const len = m.length();
+          while (m.passEnd <= a.now()) m.passEnd += len;
+          m.passStart = m.passEnd - len;
+          return true;
+        }
+        m.stopSource();
+        m.playing = true;
+        if (a.manual) {
+          m.passStart = a.now();
+          m.passEnd = m.passStart + m.length();
+          return true;
+        }
+        const buf = a.decoded.get(m.tune.file);
+        if (buf === undefined) {          // still on its way: plays when it arrives
+          m.passEnd = Infinity;
+          m.waiting = true;
+          const tune = m.tune;
+          a.load(tune.file).then(() => { if (m.tune === tune && m.waiting) { m.waiting = false; m.startSource(); } });
+          return true;
+        }
+        if (buf === null) { m.failed = true; m.passEnd = a.now(); return true; }
+        m.startSource();
+        return true;
+      },
+      startSource() {
+        const buf = a.decoded.get(m.tune.file);
+        if (!buf) { m.passEnd = a.now(); if (a.onTuneEnd) a.onTuneEnd(); return; }
+        const s = a.ctx.createBufferSource();
+        s.buffer = buf;
+        if (m.loop) {
+          s.loop = true;
+          s.loopStart = 0;
+          s.loopEnd = Math.min(buf.duration, m.length() / 1000);
+        }
+        s.connect(a.out);
+        const at = a.ctx.currentTime;
+        s.start(at);
+        m.source = s;
+        m.passStart = at * 1000;
+        m.passEnd = m.passStart + m.length();
+        if (a.onTuneEnd) a.onTuneEnd();
+      },
+      stopSource() {
+        m.waiting = false;
+        if (m.source) { try { m.source.stop(); } catch (e) { /* already ended */ } m.source.disconnect(); }
+        m.source = null;
+      },
+      stopped() { return !m.playing || a.now() >= m.passEnd; },
+      seekToStart() {},
+      stop() { m.stopSource(); m.playing = false; },
+      close() { m.stop(); m.tune = null; m.failed = false; },
+      // When, in performance.now() milliseconds, the game should look again.
+      endsAt() {
+        if (!m.playing || m.passEnd === Infinity) return Infinity;
+        return performance.now() + Math.max(0, m.passEnd - a.now());
+      },
+    };
+    return m;
+  }
+
+  makeWaves() {
+    const a = this;
+    const w = {
+      source: null,
+      play(path, bytes) {
+        w.stop();
+        if (!a.ctx) return;
+        let buf = a.waveBuffers.get(path);
+        if (!buf) {
+          buf = pcmWave(a.ctx, bytes);
+          if (!buf) { console.warn('wave ' + path + ' cannot be played'); return; }
+          a.waveBuffers.set(path, buf);
+        }
+        const s = a.ctx.createBufferSource();
+        s.buffer = buf;
+        s.connect(a.out);
+        s.start();
+        w.source = s;
+      },
+      stop() {
+        if (w.source) { try { w.source.stop(); } catch (e) { /* ended */ } w.source.disconnect(); }
+        w.source = null;
+      },
+    };
+    return w;
+  }
+
+  // Signal on the output now (tests): the loudest sample of the last block.
+  level() {
+    if (!this.analyser) return 0;
+    const d = new Float32Array(this.analyser.fftSize);
+    this.analyser.getFloatTimeDomainData(d);
+    let peak = 0;
+    for (const v of d) peak = Math.max(peak, Math.abs(v));
+    return peak;
+  }
+}
+
+// An 8- or 16-bit PCM wave file as an AudioBuffer, decoded at once (the
+// game plays a sound on the tick that asks for it); null for anything else.
+function pcmWave(ctx, bytes) {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const tag = (o) => String.fromCharCode(bytes[o], bytes[o + 1], bytes[o + 2], bytes[o + 3]);
+  if (bytes.length < 12 || tag(0) !== 'RIFF' || tag(8) !== 'WAVE') return null;
+  let fmt = null;
+  for (let o = 12; o + 8 <= bytes.length;) {
+    const id = tag(o), size = v.getUint32(o + 4, true), body = o + 8;
+    if (id === 'fmt ' && size >= 16) {
+      fmt = { format: v.getUint16(body, true), channels: v.getUint16(body + 2, true),
+              rate: v.getUint32(body + 4, true), bits: v.getUint16(body + 14, true) };
+    } else if (id === 'data' && fmt) {
+      if (fmt.format !== 1 || (fmt.bits !== 8 && fmt.bits !== 16) || fmt.channels < 1 || fmt.channels > 2) return null;
+      const step = fmt.bits / 8 * fmt.channels;
+      const frames = Math.floor(Math.min(size, bytes.length - body) / step);
+      if (frames === 0) return null;
+      const buf = ctx.createBuffer(fmt.channels, frames, fmt.rate);
+      for (let c = 0; c < fmt.channels; ++c) {
+        const out = buf.getChannelData(c);
+        for (let i = 0; i < frames; ++i) {
+          const at = body + i * step + c * fmt.bits / 8;
+          out[i] = fmt.bits === 16 ? v.getInt16(at, true) / 32768 : (bytes[at] - 128) / 128;
+        }
+      }
+      return buf;
+    }
+    o = body + size + (size & 1);
+  }
+  return null;
+}

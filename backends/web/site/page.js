@@ -1,0 +1,383 @@
+'use strict';
+// The browser edition's page: loads the game, takes the player's first
+// gesture (browsers allow sound only after one), then runs the game on the
+// page's timers and draws its frames on animation frames.
+//
+// Where the page is, for players and for tests:
+// document.documentElement.dataset.state is loading, ready (the start
+// prompt), running, already-open (another tab plays) or error (the reason
+// is shown in the page).
+(function () {
+  const W = 731, H = 544;
+  const root = document.documentElement;
+  const canvas = document.getElementById('screen');
+  const prompt = document.getElementById('prompt');
+  const status = document.getElementById('status');
+  const notice = document.getElementById('notice');
+  const params = new URLSearchParams(location.search);
+  const manualClock = params.get('clock') === 'manual';  // tests step virtual time
+  // Two copies of the game under two paths of one host are two games.
+  const scope = location.pathname.replace(/[^/]*$/, '');
+  const page = window.valmerio = { trace: () => {}, warn: (l) => console.warn('valmerio: ' + l), log: [] };
+
+  function setState(s) { root.dataset.state = s; }
+  function fail(why) {
+    setState('error');
+    prompt.hidden = true;
+    status.className = 'error';
+    status.textContent = 'ゲームを始められません: ' + why;
+    console.error('valmerio: ' + why);
+  }
+  function say(line) {
+    notice.textContent = line;
+    page.log.push(line);
+  }
+
+  // The largest whole scale that fits, counted in device pixels so that
+  // every picture pixel is the same number of screen pixels.
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const s = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
+    canvas.style.width = (W * s / dpr) + 'px';
+    canvas.style.height = (H * s / dpr) + 'px';
+    page.scale = s;
+  }
+  addEventListener('resize', fit);
+  fit();
+
+  async function fetchBytes(url, options) {
+    const r = await fetch(url, options);
+    if (!r.ok) throw new Error('"' + url + '" could not be loaded (' + r.status + ' ' + r.statusText + ')');
+    let bytes = new Uint8Array(await r.arrayBuffer());
+    page.bytes = (page.bytes || 0) + bytes.length;
+    // Stored gzipped; a host that already undid the gzip is fine too.
+    if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+      const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      bytes = new Uint8Array(await new Response(s).arrayBuffer());
+    }
+    return bytes;
+  }
+
+  // A pack: "VMPK", a count, then for each file its path length, path,
+  // size and bytes (little-endian 32-bit numbers).
+  function unpack(bytes, url, each) {
+    const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const dec = new TextDecoder();
+    if (bytes.length < 8 || dec.decode(bytes.subarray(0, 4)) !== 'VMPK') throw new Error('"' + url + '" is damaged');
+    let at = 8;
+    for (let n = v.getUint32(4, true); n > 0; --n) {
+      if (at + 4 > bytes.length) throw new Error('"' + url + '" is damaged');
+      const len = v.getUint32(at, true);
+      const path = dec.decode(bytes.subarray(at + 4, at + 4 + len));
+      const size = v.getUint32(at + 4 + len, true);
+      const start = at + 8 + len;
+      if (start + size > bytes.length) throw new Error('"' + url + '" is damaged at ' + path);
+      each(path, bytes.subarray(start, start + size));
+      at = start + size;
+    }
+  }
+
+  // One tab plays; another tab of the same site says so and starts nothing.
+  function takeInstanceLock() {
+    const name = 'valmerio:' + scope;
+    if (navigator.locks && navigator.locks.request) {
+      return new Promise((resolve) => {
+        navigator.locks.request(name, { ifAvailable: true }, (lock) => {
+          resolve(!!lock);
+          return lock ? new Promise(() => {}) : undefined;  // held while the tab lives
+        }).catch(() => resolve(true));
+      });
+    }
+    // Without Web Locks: ask the other tabs whether one plays.
+    if (!window.BroadcastChannel) return Promise.resolve(true);
+    const ch = new BroadcastChannel(name);
+    return new Promise((resolve) => {
+      let taken = false;
+      ch.onmessage = (e) => {
+        if (e.data === 'playing?' && taken) ch.postMessage('playing');
+        if (e.data === 'playing' && !taken) { ch.onmessage = null; resolve(false); }
+      };
+      ch.postMessage('playing?');
+      setTimeout(() => { if (ch.onmessage) { taken = true; resolve(true); } }, 300);
+    });
+  }
+
+  function withString(mod, s, f) {
+    const n = mod.lengthBytesUTF8(s) + 1, p = mod._malloc(n);
+    mod.stringToUTF8(s, p, n);
+    try { return f(p); } finally { mod._free(p); }
+  }
+  function withBytes(mod, bytes, f) {
+    const p = mod._malloc(Math.max(1, bytes.length));
+    mod.HEAPU8.set(bytes, p);
+    try { return f(p, bytes.length); } finally { mod._free(p); }
+  }
+
+  // Keys: the codes the game was written against. The browser keeps its own
+  // keys (F1-F12, and Ctrl or Cmd with anything).
+  const named = { Enter: 13, NumpadEnter: 13, ShiftLeft: 16, ShiftRight: 16, ArrowLeft: 37, ArrowUp: 38,
+    ArrowRight: 39, ArrowDown: 40, Backspace: 8, Tab: 9, ControlLeft: 17, ControlRight: 17, Pause: 19,
+    CapsLock: 20, Escape: 27, Space: 32, PageUp: 33, PageDown: 34, End: 35, Home: 36, Insert: 45, Delete: 46,
+    Numpad0: 96 };
+  function virtualKey(e) {
+    const c = e.code || '';
+    if (/^F([1-9]|1[0-2])$/.test(c)) return 0;
+    if ((e.ctrlKey || e.metaKey) && !/^Control/.test(c)) return 0;
+    if (c === 'AltLeft' || c === 'AltRight' || c === 'MetaLeft' || c === 'MetaRight') return 0;
+    if (named[c]) return named[c];
+    let m;
+    if ((m = /^Key([A-Z])$/.exec(c))) return m[1].charCodeAt(0);
+    if ((m = /^Digit([0-9])$/.exec(c))) return 48 + Number(m[1]);
+    if ((m = /^Numpad([1-9])$/.exec(c))) return 96 + Number(m[1]);
+    // Any other key still counts as a key of its own.
+    let h = 0;
+    for (const ch of c) h = (h * 31 + ch.charCodeAt(0)) & 0x7F;
+    return 0x100 + h;
+  }
+
+  async function main() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('このブラウザは WebAssembly に対応していません。新しいブラウザで開いてください。 (This browser has no WebAssembly: please open the game in a current browser.)');
+      return;
+    }
+    if (typeof DecompressionStream !== 'function') {
+      fail('このブラウザは古すぎます。新しいブラウザで開いてください。 (This browser is too old to load the game: please open it in a current browser.)');
+      return;
+    }
+    status.textContent = '読み込み中… (loading)';
+    if (!(await takeInstanceLock())) {
+      setState('already-open');
+      status.textContent = 'ヴァルメリオはすでに別のタブで開いています。そちらで遊んでください。 (The game is already open in another tab.)';
+      return;
+    }
+    const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('manifest.json', { cache: 'no-cache' })));
+    let virtualNow = 0;
+    const audio = new GameAudio(manifest.tunes, '', manualClock ? () => virtualNow : null);
+    const storage = new PlayerStorage('valmerio:' + scope, (why) => {
+      say('設定と進み具合はこの訪問の間だけ覚えています（ブラウザの保存領域が使えません: ' + why + '）');
+    });
+    const downloads = [];
+    const [core, glyphs, stored, mod] = await Promise.all([
+      fetchBytes(manifest.core), fetchBytes(manifest.glyphs), storage.open(),
+      createValmerio({
+        locateFile: (f) => (f.endsWith('.wasm') ? manifest.wasm : f),
+        page: {
+          music: audio.music, waves: audio.waves, storage, clock: (ms) => { virtualNow = ms; }, trace: (l) => page.trace(l), warn: (l) => page.warn(l),
+          download: {
+            add: (name, bytes) => downloads.push({ name, bytes }),
+            done: () => offerDownloads(downloads.splice(0)),
+          },
+        },
+      }),
+    ]);
+    page.module = mod;
+    unpack(core, manifest.core, (path, bytes) => withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n))));
+    if (!withBytes(mod, glyphs, (d, n) => mod._vm_set_glyphs(d, n))) throw new Error('"' + manifest.glyphs + '" is damaged');
+    for (const [name, bytes] of stored) withString(mod, name, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_player_file(p, d, n)));
+    // The bonus portraits are wanted only after an episode: they come later.
+    const bonus = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
+      withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
+      .catch((e) => page.warn(e.message));
+    page.bonusLoaded = bonus;
+    page.storage = storage;
+    page.audio = audio;
+
+    setState('ready');
+    status.textContent = '';
+    prompt.hidden = false;
+    await new Promise((resolve) => {
+      const go = (e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        removeEventListener('pointerdown', go, true);
+        removeEventListener('keydown', go, true);
+        // The start key's release is not the game's either.
+        if (e.type === 'keydown') swallowUp.add(e.code);
+        resolve();
+      };
+      addEventListener('pointerdown', go, true);
+      addEventListener('keydown', go, true);
+    });
+    prompt.hidden = true;
+    audio.start();
+    run(mod, audio, () => virtualNow, (t) => { virtualNow = t; });
+  }
+
+  const swallowUp = new Set();
+
+  function offerDownloads(files) {
+    if (!files.length) return;
+    const blob = new Blob([storedZip(files)], { type: 'application/zip' });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = 'valmerio-portraits.zip';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    page.downloads = (page.downloads || 0) + 1;
+    page.lastDownload = files.map((f) => f.name);
+    say(files.length + ' 枚の絵を valmerio-portraits.zip にまとめてダウンロードしました');
+  }
+
+  function run(mod, audio, getVirtual, setVirtual) {
+    const t0 = performance.now();
+    const now = () => (manualClock ? getVirtual() : performance.now() - t0);
+    const ctx = canvas.getContext('2d', { alpha: false });
+    const image = ctx.createImageData(W, H);
+    let timer = 0, ended = false;
+
+    function failed() {
+      ended = true;
+      clearTimeout(timer);
+      audio.music.stop();
+      audio.waves.stop();
+      fail(mod.UTF8ToString(mod._vm_error()));
+    }
+
+    // Wakes at the next deadline of the game's timers (or a tune's end).
+    function pump() {
+      timer = 0;
+      const next = mod._vm_pump(now());
+      if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
+      if (manualClock) return;
+      const tuneEnd = audio.music.endsAt() - t0;
+      const wait = Math.max(0, Math.min(next, tuneEnd) - now());
+      timer = setTimeout(pump, Math.min(wait, 1000));
+    }
+    function repump() {
+      if (ended || manualClock) return;
+      clearTimeout(timer);
+      pump();
+    }
+    audio.onTuneEnd = repump;
+
+    function draw(force) {
+      const p = mod._vm_frame(force ? 1 : 0);
+      if (!p) return;
+      image.data.set(mod.HEAPU8.subarray(p, p + W * H * 4));
+      ctx.putImageData(image, 0, 0);
+    }
+
+    function key(down, vk) {
+      if (ended) return;
+      mod._vm_key(down ? 1 : 0, vk, now());
+      if (mod.UTF8ToString(mod._vm_error())) return failed();
+      repump();
+    }
+
+    addEventListener('keydown', (e) => {
+      if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+        e.preventDefault();
+        if (!e.repeat) toggleFullscreen();
+        swallowUp.add(e.code);
+        return;
+      }
+      const vk = virtualKey(e);
+      if (!vk) return;
+      e.preventDefault();
+      key(true, vk);
+    });
+    addEventListener('keyup', (e) => {
+      if (swallowUp.delete(e.code)) return;
+      const vk = virtualKey(e);
+      if (!vk) return;
+      e.preventDefault();
+      key(false, vk);
+    });
+
+    // Pointer and touch: a click or tap is Enter, a right click or a
+    // two-finger tap is Shift; on a menu tile or a collection cell the game
+    // walks its cursor there first.
+    function point(e) {
+      const r = canvas.getBoundingClientRect();
+      return [Math.floor((e.clientX - r.left) * W / r.width), Math.floor((e.clientY - r.top) * H / r.height)];
+    }
+    function click(x, y, secondary) {
+      if (ended || !mod._vm_pointer) return;
+      mod._vm_pointer(x, y, secondary ? 1 : 0, now());
+      if (mod.UTF8ToString(mod._vm_error())) return failed();
+      repump();
+    }
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    let touches = new Map(), maxTouches = 0, moved = false;
+    canvas.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'touch') {
+        touches.set(e.pointerId, [e.clientX, e.clientY]);
+        maxTouches = Math.max(maxTouches, touches.size);
+        if (touches.size === 1) moved = false;
+        return;
+      }
+      if (e.button !== 0 && e.button !== 2) return;
+      e.preventDefault();
+      const [x, y] = point(e);
+      click(x, y, e.button === 2);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      const t = touches.get(e.pointerId);
+      if (t && Math.hypot(e.clientX - t[0], e.clientY - t[1]) > 12) moved = true;
+    });
+    const touchEnd = (e) => {
+      if (!touches.has(e.pointerId)) return;
+      const first = touches.get(e.pointerId);
+      touches.delete(e.pointerId);
+      if (touches.size > 0) return;
+      const n = maxTouches;
+      maxTouches = 0;
+      if (moved || e.type === 'pointercancel') return;
+      const r = canvas.getBoundingClientRect();
+      click(Math.floor((first[0] - r.left) * W / r.width), Math.floor((first[1] - r.top) * H / r.height), n >= 2);
+    };
+    canvas.addEventListener('pointerup', touchEnd);
+    canvas.addEventListener('pointercancel', touchEnd);
+
+    // Game controllers through the Gamepad interface, mapped as on the
+    // desktop: d-pad and left stick are the arrows, A Enter, B Shift.
+    const padHeld = new Map();
+    function pads() {
+      const list = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (const gp of list) {
+        if (!gp || gp.mapping !== 'standard') continue;
+        const ax = gp.axes[0] || 0, ay = gp.axes[1] || 0, b = (i) => !!(gp.buttons[i] && gp.buttons[i].pressed);
+        const want = { 38: b(12) || ay < -0.5, 40: b(13) || ay > 0.5, 37: b(14) || ax < -0.5, 39: b(15) || ax > 0.5,
+          13: b(0), 16: b(1) };
+        for (const vk of Object.keys(want)) {
+          const id = gp.index + ':' + vk, held = padHeld.get(id) || false;
+          if (want[vk] !== held) { padHeld.set(id, want[vk]); key(want[vk], Number(vk)); }
+        }
+      }
+    }
+
+    function frame() {
+      if (!ended) pads();
+      draw(false);
+      requestAnimationFrame(frame);
+    }
+
+    if (!mod._vm_start(now())) return failed();
+    setState('running');
+    page.state = () => JSON.parse(mod.UTF8ToString(mod._vm_state()));
+    page.frameHash = () => mod.UTF8ToString(mod._vm_frame_hash());
+    // Tests: with ?clock=manual the game's time moves only when told, one
+    // due timer after another, as a headless run moves it.
+    page.advance = (ms) => {
+      const end = getVirtual() + ms;
+      if (!ended && mod._vm_advance_to(end) < 0 && mod.UTF8ToString(mod._vm_error())) failed();
+      setVirtual(end);
+      draw(true);
+      return end;
+    };
+    page.now = now;
+    draw(true);
+    if (!manualClock) pump();
+    requestAnimationFrame(frame);
+    addEventListener('pagehide', () => mod._vm_close());
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+  }
+
+  main().catch((e) => fail(e && e.message ? e.message : String(e)));
+})();

@@ -1,0 +1,249 @@
+// The browser edition's entry points. The page (site/page.js) fetches the
+// game folder, hands it over file by file, starts the game on the player's
+// first gesture and then calls `vm_pump` whenever a timer is due and
+// `vm_frame` on each animation frame. Everything runs on the page's one
+// thread, as the window's messages did.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "backends/web/web_audio.h"
+#include "backends/web/web_files.h"
+#include "backends/web/web_fonts.h"
+#include "backends/web/web_picture.h"
+#include "graphics/compose.h"
+#include "platform/timer_pump.h"
+#include "shell/game.h"
+
+namespace vm {
+namespace {
+
+EM_JS(int, vmjs_store, (const char* name, const uint8_t* data, int size), {
+    return Module.page.storage.put(UTF8ToString(name), HEAPU8.slice(data, data + size)) ? 1 : 0;
+});
+EM_JS(void, vmjs_erase, (const char* name), { Module.page.storage.erase(UTF8ToString(name)); });
+EM_JS(void, vmjs_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
+EM_JS(void, vmjs_warn, (const char* line), { Module.page.warn(UTF8ToString(line)); });
+EM_JS(void, vmjs_offer_download, (const char* name, const uint8_t* data, int size), {
+    Module.page.download.add(UTF8ToString(name), HEAPU8.slice(data, data + size));
+});
+EM_JS(void, vmjs_clock, (double ms), { Module.page.clock(ms); });
+EM_JS(void, vmjs_downloads_done, (), { Module.page.download.done(); });
+
+class PageHost : public Host {
+public:
+    void trace(const std::string& line) override { vmjs_trace(line.c_str()); }
+    void warn(const std::string& line) override { vmjs_warn(line.c_str()); }
+};
+
+struct WebGame;
+
+// The game's handlers as the timer pump sees them; `at` is the page's
+// clock for the whole of one pump.
+class PumpClient : public LiveTimerClient {
+public:
+    explicit PumpClient(WebGame& w) : w_(w) {}
+    uint64_t at = 0;
+    bool virtualClock = false;  // tests: the page's time is each firing's
+    bool timersOn() override;
+    int totalInterval() override;
+    void onMidiwTick(uint64_t) override;
+    void onTotalTick(uint64_t) override;
+    uint64_t now() override { return at; }
+    bool watchWouldAct() override;
+
+private:
+    WebGame& w_;
+};
+
+struct WebGame {
+    WebFileSystem files{[](const std::string& name, const Bytes& data) {
+                            return vmjs_store(name.c_str(), data.data(), int(data.size())) != 0;
+                        },
+                        [](const std::string& name) { vmjs_erase(name.c_str()); }};
+    WebPictureDecoder pictures;
+    AtlasFontRasterizer fonts;
+    WebMusicDevice music;
+    WebWavePlayer waves;
+    PageHost host;
+    std::unique_ptr<Game> game;
+    TimerSchedule timers;
+    PumpClient pump{*this};
+    std::string error, text;
+    std::vector<uint8_t> rgba;
+    uint64_t presentedGen = ~0ull;
+    bool running = false;
+
+    // What a fatal error leaves: the message, and no more ticks.
+    template <class F>
+    void guarded(F&& f) {
+        if (!running) return;
+        try {
+            f();
+        } catch (const FatalError& e) {
+            error = e.what();
+            running = false;
+        } catch (const std::exception& e) {
+            error = std::string("unexpected failure: ") + e.what();
+            running = false;
+        }
+    }
+
+    void offerDownloads() {
+        auto copies = files.takeDownloads();
+        if (copies.empty()) return;
+        for (const auto& [name, data] : copies) vmjs_offer_download(name.c_str(), data.data(), int(data.size()));
+        vmjs_downloads_done();
+    }
+};
+
+bool PumpClient::timersOn() { return w_.running && w_.game->timersEnabled; }
+int PumpClient::totalInterval() { return w_.game->totalInterval; }
+void PumpClient::onMidiwTick(uint64_t t) {
+    if (virtualClock) vmjs_clock(double(t));
+    w_.game->onMidiwTick();
+}
+void PumpClient::onTotalTick(uint64_t t) {
+    if (virtualClock) vmjs_clock(double(t));
+    w_.game->onTotalTick();
+}
+bool PumpClient::watchWouldAct() { return w_.game->musicPlaying == -1 && w_.music.stopped(); }
+
+WebGame& web() {
+    static WebGame w;
+    return w;
+}
+
+Bytes bytesOf(const uint8_t* data, int size) { return Bytes(data, data + size); }
+
+}  // namespace
+}  // namespace vm
+
+using vm::web;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vm_add_asset(const char* path, const uint8_t* data, int size) {
+    web().files.addAsset(path, vm::bytesOf(data, size));
+}
+
+EMSCRIPTEN_KEEPALIVE void vm_add_player_file(const char* name, const uint8_t* data, int size) {
+    web().files.addPlayerFile(name, vm::bytesOf(data, size));
+}
+
+EMSCRIPTEN_KEEPALIVE int vm_set_glyphs(const uint8_t* data, int size) {
+    return web().fonts.load(vm::bytesOf(data, size)) ? 1 : 0;
+}
+
+// 1 when the game started; 0 with the reason in vm_error().
+EMSCRIPTEN_KEEPALIVE int vm_start(double nowMs) {
+    auto& w = web();
+    w.game = std::make_unique<vm::Game>(vm::Services{w.files, w.pictures, w.fonts, w.music, w.waves, w.host});
+    w.running = true;
+    w.guarded([&] {
+        w.game->startup();
+        w.timers.start(uint64_t(nowMs), w.game->totalInterval, vm::Game::kMidiwInterval);
+        w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
+    });
+    return w.running ? 1 : 0;
+}
+
+// Fires each timer that is due once (missed firings are not made up, as
+// in the desktop window), and gives the time of the next deadline, or -1
+// when the game has ended. The music watch only acts once the tune it
+// waits on has stopped: until then its deadline is not given, and the
+// page wakes the pump at the tune's end instead.
+EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
+    auto& w = web();
+    uint64_t next = 0;
+    w.guarded([&] {
+        w.pump.at = uint64_t(nowMs);
+        next = fireDueOnce(w.timers, w.pump);
+        w.offerDownloads();
+    });
+    if (!w.running || !w.game->timersEnabled) return -1;
+    return double(next);
+}
+
+// Tests: a virtual clock, every firing at its own deadline up to `ms`, as
+// a headless run moves; gives the next deadline, or -1 when the game ended.
+EMSCRIPTEN_KEEPALIVE double vm_advance_to(double ms) {
+    auto& w = web();
+    w.guarded([&] {
+        w.pump.virtualClock = true;
+        fireTimersUpTo(w.timers, uint64_t(ms), w.pump);
+        w.pump.virtualClock = false;
+        w.offerDownloads();
+    });
+    if (!w.running || !w.game->timersEnabled) return -1;
+    return double(w.timers.nextDeadline());
+}
+
+EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
+    auto& w = web();
+    w.guarded([&] {
+        if (down) {
+            w.game->onKeyDown(vk);
+            w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
+        } else {
+            w.game->onKeyUp(vk);
+        }
+    });
+}
+
+// The newest frame as RGBA bytes when it changed since the last call, else null.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vm_frame(int force) {
+    auto& w = web();
+    if (!w.game) return nullptr;
+    if (!force && w.game->surfaceChanges == w.presentedGen) return nullptr;
+    static std::vector<uint32_t> pixels(size_t(vm::kClientWidth) * vm::kClientHeight);
+    vm::composeFrame(*w.game, pixels.data(), size_t(vm::kClientWidth));
+    // After: making the frame may settle owed drawing, which counts as a change.
+    w.presentedGen = w.game->surfaceChanges;
+    w.rgba.resize(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        w.rgba[4 * i] = uint8_t(p >> 16);
+        w.rgba[4 * i + 1] = uint8_t(p >> 8);
+        w.rgba[4 * i + 2] = uint8_t(p);
+        w.rgba[4 * i + 3] = 255;
+    }
+    return w.rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int vm_frame_width() { return vm::kClientWidth; }
+EMSCRIPTEN_KEEPALIVE int vm_frame_height() { return vm::kClientHeight; }
+
+// FNV-1a over the frame's 0x00RRGGBB pixels, as the golden frames are hashed.
+EMSCRIPTEN_KEEPALIVE const char* vm_frame_hash() {
+    auto& w = web();
+    if (!w.game) return "";
+    vm::Frame f;
+    vm::composeFrame(*w.game, f);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : f.pixels) {
+        h ^= p;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    w.text = buf;
+    return w.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vm_state() {
+    auto& w = web();
+    w.text = w.game ? w.game->stateJson() : "{}";
+    return w.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vm_error() { return web().error.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE void vm_close() {
+    auto& w = web();
+    w.guarded([&] { w.game->shutdown(); });
+    w.running = false;
+}
+
+}  // extern "C"

@@ -1,0 +1,103 @@
+// Clicks and taps. A click is a key: the primary button Enter, the
+// secondary Shift. On a selection screen a primary click chooses what lies
+// under it, by the keys a player would press: the arrows that walk the
+// cursor there, one per tick, then Enter; so it sounds, draws and traces as
+// those keys do. A click beside every choice of a selection screen does
+// nothing (a stray click must not choose whatever the cursor is on).
+#include <string>
+
+#include "shell/game.h"
+
+namespace vm {
+
+namespace {
+
+constexpr int kUp = 38, kDown = 40, kLeft = 37, kRight = 39, kEnter = 13, kShift = 16;
+
+bool inside(const Surface& s, int x, int y) {
+    return s.visible && x >= s.left && x < s.left + s.outerWidth() && y >= s.top && y < s.top + s.outerHeight();
+}
+
+// The arrows that move a cursor from `from` to `to`, one key per step.
+void walk(std::vector<int>& keys, int from, int to, int back, int on) {
+    for (; from < to; ++from) keys.push_back(on);
+    for (; from > to; --from) keys.push_back(back);
+}
+
+}  // namespace
+
+int Game::choiceAt(int x, int y) const {
+    if (tickMode != 3) return -1;
+    switch (selectScreen) {
+    case 3:
+        for (int i = 0; i < 4; ++i)
+            if (inside(*modeWindows[size_t(i)], x, y)) return i;
+        return -1;
+    case 5:
+        for (int i = 0; i < 3; ++i)
+            if (inside(*subModeWindows[size_t(i)], x, y)) return i;
+        return -1;
+    case 4:
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (inside(*thumbnails[r][c], x, y)) return 3 * r + c;
+        return -1;
+    case 12:
+    case 23: {
+        // The option rows are 32 pixels high inside the panel's border; the
+        // border belongs to the row beside it.
+        if (!inside(ConfigrationS, x, y)) return -1;
+        const int row = (y - ConfigrationS.top - 2) / 32;
+        return row < 0 ? 0 : row > 2 ? 2 : row;
+    }
+    default:
+        return -1;
+    }
+}
+
+void Game::onPointer(int x, int y, PointerButton button) {
+    const bool primary = button == PointerButton::Primary;
+    std::string line = std::string("pointer ") + (primary ? "click " : "rclick ") + std::to_string(x) + " " + std::to_string(y);
+    const bool selecting = tickMode == 3 && (selectScreen == 3 || selectScreen == 4 || selectScreen == 5 ||
+                                             selectScreen == 12 || selectScreen == 23);
+    std::vector<int> keys;
+    if (!primary) {
+        keys.push_back(kShift);
+    } else if (selecting) {
+        const int choice = choiceAt(x, y);
+        if (choice < 0) {
+            trace(line + " no choice");
+            return;
+        }
+        line += " choice " + std::to_string(choice);
+        switch (selectScreen) {
+        case 3: walk(keys, menuCursor, choice, kLeft, kRight); break;
+        case 5: walk(keys, submenuCursor, choice, kLeft, kRight); break;
+        case 4:
+            walk(keys, collectionRow, choice / 3, kUp, kDown);
+            walk(keys, collectionColumn, choice % 3, kLeft, kRight);
+            break;
+        default: walk(keys, settingsCursor, choice, kUp, kDown); break;
+        }
+        keys.push_back(kEnter);
+    } else {
+        keys.push_back(kEnter);  // reads on, as the key does
+    }
+    trace(line);
+    // A new click takes over from what is left of the last one.
+    pointerKeys_.assign(keys.begin() + 1, keys.end());
+    pointerHeld_ = keys.front();
+    pressKey(pointerHeld_);
+}
+
+void Game::pointerAfterTick() {
+    if (pointerHeld_ == 0) return;
+    releaseKey(pointerHeld_);
+    pointerHeld_ = 0;
+    if (pointerKeys_.empty()) return;
+    pointerHeld_ = pointerKeys_.front();
+    pointerKeys_.erase(pointerKeys_.begin());
+    pressKey(pointerHeld_);
+}
+
+}  // namespace vm
