@@ -282,6 +282,27 @@ TEST(SettingsWrites, AReadOnlyFileIsNotReplaced) {
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A folder named like a settings file is told as a folder when the
+// settings screen would write it, and stays as it was.
+TEST(SettingsWrites, AFolderOfThatNameIsToldAsAFolder) {
+    TempGameDir dir;
+    dir.writeAllAssets();
+    fs::create_directory(dir.file("D_System"));
+    dir.write("D_System/keep.txt", "mine");
+    vm::HeadlessRun run(dir.path());
+    run.start();
+    EXPECT_TRUE(anyWarning(run, "a folder, not a file"));
+    run.tap(kEnter);
+    try {
+        run.tap(kEnter);
+        ADD_FAILURE() << "written";
+    } catch (const vm::FatalError& e) {
+        EXPECT_TRUE(contains(e.what(), "Cannot write \"D_System.\" (" + dir.file("D_System") + "): a folder, not a file"))
+            << e.what();
+    }
+    EXPECT_EQ(dir.read("D_System/keep.txt"), "mine");
+}
+
 // The same as an ordinary user running the program (chmod 444 as the
 // player does it): exit 1, the message, the file untouched.
 TEST(SettingsWrites, AReadOnlyFileOfAnOrdinaryUserIsNotReplaced) {
