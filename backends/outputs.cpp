@@ -84,6 +84,11 @@ std::string OutputCheck::refusal(const std::string& path, bool mayBeStream) cons
         for (const std::string& t : taken_)
             if (folder + "/" + name == realPath(folderOf(t)) + "/" + baseName(t)) return "another output of this run goes there";
     }
+    // The program and the install's mark beside the game's folders, and
+    // anything there that can be run.
+    if (folder == gameDir_ && (::strcasecmp(name.c_str(), "valmerio") == 0 || name == kInstalledMark ||
+                               (exists && S_ISREG(st.st_mode) && (st.st_mode & 0111))))
+        return "it is a file of the game folder " + gameDir_;
     // A player file not made yet, or a new file among the game's own.
     if ((folder == gameDir_ || folder == dataDir_) && isPlayerFileName(name)) return "it is a player file of " + folder;
     if (within(folder, gameDir_)) return "it is in the game folder's own " + folder;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ TEST(NoDisplay, SaysSoAndTakesNoLock) {
             EXPECT_EQ(game.waitExit(), 1);
             EXPECT_TRUE(contains(slurp(err), c.says)) << slurp(err);
             EXPECT_TRUE(contains(slurp(err), "--headless")) << slurp(err);
+            std::istringstream lines(slurp(err));
+            for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("valmerio: ", 0), 0u) << line;
             EXPECT_FALSE(fs::exists(lockFileIn(run.path())));
         }
     }

@@ -337,6 +337,7 @@ TEST(Outputs, NoneTakesThePlaceOfAnInputAndEachIsWritable) {
     dir.write("fontcfg.txt", fontFile(1, 0, 0, U"A"));
     dir.write("s.txt", "at 100 quit\n");
     fs::create_directory(dir.file("folder"));
+    fs::copy_file(VALMERIO_EXE, dir.file("valmerio"));  // a copy of the game, program and all
     const std::string picture = dir.file("charact/mode.dsg");
     struct Case {
         std::vector<std::string> args;
@@ -348,6 +349,7 @@ TEST(Outputs, NoneTakesThePlaceOfAnInputAndEachIsWritable) {
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("D_System")}, "", "it is the player file"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("s.txt")}, "", "it is the script"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", picture}, "", "a file of the game folder"},
+        {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("valmerio")}, "", "a file of the game folder"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("missing/t.txt")}, "", "does not exist"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("folder")}, "", "a folder, not a file"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", "/dev/full"}, "", "a device, not a file"},
@@ -374,6 +376,7 @@ TEST(Outputs, NoneTakesThePlaceOfAnInputAndEachIsWritable) {
         EXPECT_EQ(dir.read("fontcfg.txt"), fontFile(1, 0, 0, U"A"));
         EXPECT_EQ(dir.read("s.txt"), "at 100 quit\n");
         EXPECT_GT(fs::file_size(picture), 100u);
+        EXPECT_EQ(fs::file_size(dir.file("valmerio")), fs::file_size(VALMERIO_EXE));
         EXPECT_FALSE(fs::exists(dir.file("t.txt")));
     }
 }

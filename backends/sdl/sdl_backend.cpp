@@ -298,6 +298,10 @@ static bool openVideo(std::string& why) {
     const std::string where = display && *display ? "DISPLAY=" + std::string(display) + " names no display that answers"
                                                   : std::string("DISPLAY is not set");
     const std::string advice = "; start the game on a desktop, or without a window: valmerio --headless --script FILE";
+    // The drivers of a desktop, in SDL's own order: Wayland only where its
+    // socket folder can be (else its library complains on the terminal).
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime && *runtime ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = named ? "cannot open a window: " + std::string(SDL_GetError()) : "no display to open the window on (" + where + ")" + advice;
         return false;
