@@ -235,7 +235,8 @@ std::string realFolder(const std::string& path) {
     return out;
 }
 
-// Whether `dir` is the root of a mounted file system.
+}  // namespace
+
 bool isMountPoint(const std::string& dir) {
     struct statx sx;
     if (::statx(AT_FDCWD, dir.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
@@ -245,6 +246,8 @@ bool isMountPoint(const std::string& dir) {
     if (::stat(dir.c_str(), &self) != 0 || ::stat((dir + "/..").c_str(), &parent) != 0) return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
+
+namespace {
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;

@@ -29,6 +29,19 @@ struct WriteSeams {
 // Maps an errno value from a failed file operation onto the game's kinds.
 FileError fileErrorFromErrno(int e);
 
+// Whether `dir` is the root of a mounted file system.
+bool isMountPoint(const std::string& dir);
+
+// The user name a desktop mounts the player's media under
+// (/media/NAME/LABEL). Empty when it cannot be told.
+std::string currentUserName();
+
+// The player's mounted removable media, in the order the drive letters
+// count them (A the first): the file systems mounted on a folder right in
+// one of `roots`, or in its folder `user`, sorted by their names byte by
+// byte (ties in the order of the roots).
+std::vector<std::string> mountedMedia(const std::vector<std::string>& roots, const std::string& user);
+
 // Where the player files go when the game folder is not writable or is an
 // installed copy: $XDG_DATA_HOME/valmerio, by default
 // ~/.local/share/valmerio. Empty when there is no home folder.
@@ -60,6 +73,11 @@ public:
     FileError copyFile(const std::string& srcReal, const std::string& dstReal) override;
     FileError removeReal(const std::string& real) override;
     bool isReadOnlyReal(const std::string& real) override;
+    // Line 9 of "fontcfg.txt": empty, the data folder; with a '/', a folder
+    // (relative to the data folder); a drive letter ("A", "b:", "Ｃ：￥"),
+    // the player's mounted removable medium of that rank; anything else
+    // names no place.
+    BonusDestination bonusTarget(const std::string& drive) override;
     std::string gameDir() const override { return root_; }
     std::string dataDir() const override { return data_; }
     std::vector<std::string> removeLeftoverTemporaries() override;
@@ -69,6 +87,10 @@ public:
     // it and the root; otherwise it is a folder of the local disk, and a
     // copy into it finds no medium.
     std::vector<std::string> mediaRoots{"/media", "/run/media", "/mnt"};
+    // Where a desktop mounts the player's removable media, which the drive
+    // letters count, and the user folder it mounts them in.
+    std::vector<std::string> removableRoots{"/media", "/run/media"};
+    std::string mediaUser = currentUserName();
 
     // Test seams: every write or copy fails with this kind (hardware faults
     // such as a missing medium or an I/O error cannot be made on demand);

@@ -4,13 +4,9 @@
 // ends it and is told in the director's words, then the player may retry
 // with other media or give up.
 //
-// Where the copies go: `bonusDrive` is read as it stands. A value with a
-// '/' in it names a folder (a mounted medium such as "/media/you/STICK"; a
-// relative folder counts from the folder of the settings files); an empty
-// value means that folder itself: the game folder, or the player's data
-// folder when the game folder is read-only. Anything else is a drive
-// letter, and this system has no drive letters, so the copy fails as a path
-// that is not found and the player is told that the settings file is wrong.
+// Where the copies go is the platform's reading of `bonusDrive` (a drive
+// letter, a folder or nothing); the game only names each picture in it and
+// tells the player the failure when there is no such place.
 #include "scenes/steps.h"
 #include "formats/utf8.h"
 
@@ -35,39 +31,20 @@ int failureRow(FileError e) {
     }
 }
 
-// The real path of a copy; `shown` is what the trace names. Empty when the
-// drive names no place this system has.
-std::string targetPath(const std::string& drive, const std::string& dataDir, const std::string& name,
-                       std::string& shown) {
-    if (drive.empty()) {
-        shown = dataDir + "/" + name;
-        return shown;
-    }
-    if (drive.find('/') == std::string::npos) {
-        shown = drive + ":\\" + name;
-        return {};
-    }
-    std::string folder = drive[0] == '/' ? drive : dataDir + "/" + drive;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    shown = folder == "/" ? "/" + name : folder + "/" + name;
-    return shown;
-}
-
 }  // namespace
 
 void Game::おまけファイルコピー(const std::u32string& source, const std::u32string& target) {
     stepNo = 0;
-    std::string shown;
-    const std::string name = utf8(target);
-    const std::string real = targetPath(utf8(bonusDrive), svc.files.dataDir(), name, shown);
-    FileError err = FileError::PathNotFound;
-    if (!real.empty()) {
+    const BonusDestination to = svc.files.bonusTarget(utf8(bonusDrive));
+    const std::string real = to.prefix + utf8(target);
+    FileError err = to.error;
+    if (err == FileError::None) {
         // A read-only file of the same name stays where it is, and the copy
         // then fails on it. Any other failure of the delete is of no interest.
         if (!svc.files.isReadOnlyReal(real)) svc.files.removeReal(real);
         err = svc.files.copyFile(svc.files.resolve("graphic\\omake\\" + utf8(source)), real);
     }
-    trace("bonus copy " + utf8(numberText) + " -> " + shown + " " + fileErrorName(err));
+    trace("bonus copy " + utf8(numberText) + " -> " + real + " " + fileErrorName(err));
     if (err == FileError::None) {
         stepNo = 501;
         return;

@@ -34,6 +34,16 @@ enum class FileError {
 const char* fileErrorText(FileError e);  // "disk full", for messages
 const char* fileErrorName(FileError e);  // "DiskFull", for the trace
 
+// Where the bonus pictures go, as the platform reads the player's setting.
+// `prefix` followed by a picture's name is the path its copy is written to
+// (a folder with its separator at the end). When the setting names no place
+// the copies can go, `error` says why, and `prefix` is the place as the
+// player named it (`A:\`), for the trace.
+struct BonusDestination {
+    std::string prefix;
+    FileError error = FileError::None;
+};
+
 // The files the game writes itself: the player's settings and progress.
 inline constexpr const char* kPlayerFiles[] = {"D_System.", "fontcfg.txt"};
 
@@ -60,6 +70,10 @@ public:
     // write permission for its owner (read-only on Windows), or a flag that
     // makes it immutable or append-only.
     virtual bool isReadOnlyReal(const std::string& real) = 0;
+    // Turns the player's setting for the bonus pictures (line 9 of
+    // "fontcfg.txt": a drive, a folder or nothing) into the place they go.
+    // Asked again for each picture: a medium may have come or gone.
+    virtual BonusDestination bonusTarget(const std::string& drive) = 0;
     virtual std::string gameDir() const = 0;
     // The folder of the player files.
     virtual std::string dataDir() const { return gameDir(); }

@@ -48,6 +48,9 @@ struct Mount {
 
 struct BonusRig {
     TempGameDir dir;
+    // Where this run looks for the player's removable media (the user's
+    // folder in it is "you"): empty until a test mounts something there.
+    TempGameDir media{false};
     std::unique_ptr<HeadlessRun> run;
     std::vector<std::unique_ptr<Mount>> mounts;
     std::vector<std::string> flagged;  // files and folders given chattr flags
@@ -69,6 +72,13 @@ struct BonusRig {
     void mediaUnder(const std::string& root) {
         fs::create_directories(root);
         run->files().mediaRoots = {root};
+        run->files().removableRoots = {root};
+        run->files().mediaUser = "you";
+    }
+    // A medium mounted at `rel` under the media root; false when this machine cannot mount.
+    bool plugIn(const std::string& rel) {
+        mounts.push_back(std::make_unique<Mount>(media.file(rel), "size=4m"));
+        return mounts.back()->ok;
     }
     Game& g() { return run->game(); }
 
@@ -76,6 +86,7 @@ struct BonusRig {
     void start(const std::string& drive) {
         run = std::make_unique<HeadlessRun>(dir.path());
         run->start();
+        mediaUnder(media.path());
         g().総合(0);
         g().msgbx.hide();
         g().ConfigrationS.hide();
@@ -169,7 +180,16 @@ std::string folderIn(BonusRig& r, const std::string& name) {
 }
 
 const FailureCase kFailures[] = {
-    {"DriveLetter", 40, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
+    // A drive letter with no medium of its rank mounted: none at all, or
+    // fewer than the letter counts (A the first, B the second).
+    {"LetterWithNoMediumMounted", 35, 0, "NotReady", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
+    {"LetterBeyondTheMediaMounted", 35, 0, "NotReady", 0,
+     [](BonusRig& r, std::string& skip) {
+         if (!r.plugIn("you/STICK")) skip = "cannot mount a tmpfs here";
+         return std::string("B");
+     }},
+    // Neither a drive letter nor a folder: the settings file is wrong.
+    {"NeitherLetterNorFolder", 40, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("USB"); }},
     {"MissingFolder", 40, 0, "PathNotFound", 0, [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
     {"FolderIsAFile", 40, 0, "PathNotFound", 0,
      [](BonusRig& r, std::string&) {
@@ -319,6 +339,12 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     }
 
     for (int n = 1; n <= 18; ++n) EXPECT_FALSE(r.dir.exists(pictureName(n))) << "in the game folder: " << n;
+    if (drive.find('/') == std::string::npos) {
+        for (const auto& medium : r.mounts)
+            for (int n = 1; n <= 18; ++n) {
+                EXPECT_FALSE(fs::exists(medium->at + "/" + pictureName(n))) << medium->at << " " << n;
+            }
+    }
 
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     EXPECT_EQ(r.since(0, "message 0 45").size(), 1u);
@@ -517,6 +543,79 @@ TEST_P(BonusTarget, CopiesAllEighteenAndReturnsToTheSubmenu) {
 INSTANTIATE_TEST_SUITE_P(Targets, BonusTarget, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- drive letters ----
+
+// The game's own setting, "A", with no medium in: the player plugs a stick
+// in at the retry prompt, and Enter copies onto it.
+TEST(Bonus, ALetterCopiesOntoTheMediumPluggedInAtThePrompt) {
+    BonusRig r;
+    r.start("A");
+    ASSERT_NO_FATAL_FAILURE(r.copyOnce());
+    ASSERT_TRUE(r.atStep(505));
+    EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
+    EXPECT_EQ(r.since(0, "message 0 35").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(r.toPrompt());
+
+    if (!r.plugIn("you/STICK")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string stick = r.media.file("you/STICK");
+    const size_t m = r.mark();
+    r.run->tap(kEnter);
+    ASSERT_TRUE(r.until([&] { return r.atStep(12); }));
+    const auto copies = r.copies(m);
+    ASSERT_EQ(copies.size(), 18u);
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(copies[size_t(n - 1)], "bonus copy " + std::to_string(n) + " -> " + stick + "/" + pictureName(n) + " ok");
+        EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), stick + "/" + pictureName(n))) << n;
+    }
+    EXPECT_EQ(BonusRig::strays(stick), 0);
+    EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
+}
+
+// Which medium a letter names among several: the mounted ones right in a
+// media folder or in the player's folder there, by name (byte order, so
+// capitals first), A the first; folders with nothing mounted, and media of
+// other users, do not count. A letter beyond them finds no medium.
+TEST(Bonus, ALetterNamesTheMediumOfItsRankInNameOrder) {
+    TempGameDir game(false), media(false), more(false);
+    std::vector<std::unique_ptr<Mount>> mounts;
+    for (const std::string& at : {media.file("you/STICK"), media.file("you/CARD"), media.file("usb0"),
+                                  media.file("other/THEIRS"), more.file("you/CARD")}) {
+        mounts.push_back(std::make_unique<Mount>(at, "size=64k"));
+        if (!mounts.back()->ok) GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    fs::create_directories(media.file("you/EMPTY"));  // a folder of the local disk
+    PosixFileSystem files(game.path());
+    files.removableRoots = {media.path(), more.path()};
+    files.mediaUser = "you";
+    const std::string card = media.file("you/CARD/"), card2 = more.file("you/CARD/"),
+                      stick = media.file("you/STICK/"), usb0 = media.file("usb0/");
+    const struct {
+        const char* drive;
+        std::string prefix;
+        FileError error;
+    } cases[] = {
+        {"A", card, FileError::None},
+        {"a", card, FileError::None},
+        {"B:", card2, FileError::None},  // the same name in the second media folder comes after
+        {"c:\\", stick, FileError::None},
+        {"Ｃ：￥", stick, FileError::None},
+        {"ｄ", usb0, FileError::None},
+        {"E", "E:\\", FileError::NotReady},
+        {"z:", "Z:\\", FileError::NotReady},
+        {"AB", "AB:\\", FileError::PathNotFound},
+        {"A:\\x", "A:\\x:\\", FileError::PathNotFound},
+        {"1", "1:\\", FileError::PathNotFound},
+    };
+    for (const auto& c : cases) {
+        const BonusDestination to = files.bonusTarget(c.drive);
+        EXPECT_EQ(to.prefix, c.prefix) << c.drive;
+        EXPECT_EQ(to.error, c.error) << c.drive;
+    }
+    // Nothing mounted anywhere: no letter names a medium.
+    files.removableRoots = {game.path()};
+    EXPECT_EQ(files.bonusTarget("A").error, FileError::NotReady);
+}
+
 // The scene's own steps: no step 14, and the three introductions are rows
 // 23 to 25 with the director's portrait on the office background.
 TEST(Bonus, TalksThePlayerThroughTheCopy) {
@@ -536,8 +635,8 @@ TEST(Bonus, TalksThePlayerThroughTheCopy) {
     EXPECT_EQ(r.g().musicPlaying, 0);
     EXPECT_TRUE(r.copies().empty());
     ASSERT_TRUE(r.until([&] { return r.atStep(505); }));
-    for (int row : {23, 24, 25, 44, 40}) EXPECT_EQ(r.since(0, "message 0 " + std::to_string(row)).size(), 1u) << row;
-    EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png PathNotFound"});
+    for (int row : {23, 24, 25, 44, 35}) EXPECT_EQ(r.since(0, "message 0 " + std::to_string(row)).size(), 1u) << row;
+    EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
     EXPECT_EQ(corner(), 0xFFCC00u);  // the failure is acknowledged with a key
     EXPECT_FALSE(r.since(0, "picture charact\\Gabe_1.dsg").empty());
     EXPECT_FALSE(r.since(0, "picture graphic\\background\\Office.dsg").empty());

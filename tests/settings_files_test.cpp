@@ -479,6 +479,7 @@ public:
         return real_.removeReal(r);
     }
     bool isReadOnlyReal(const std::string& r) override { return real_.isReadOnlyReal(r); }
+    vm::BonusDestination bonusTarget(const std::string& d) override { return real_.bonusTarget(d); }
     std::string gameDir() const override { return real_.gameDir(); }
 
 private:

@@ -34,6 +34,9 @@ public:
     FileError copyFile(const std::string& srcReal, const std::string& dstReal) override;
     FileError removeReal(const std::string& real) override;
     bool isReadOnlyReal(const std::string&) override { return false; }
+    // A page reaches no drive or folder of the player's: whatever line 9
+    // says, the pictures are offered as downloads.
+    BonusDestination bonusTarget(const std::string&) override { return {"downloads/", FileError::None}; }
     std::string gameDir() const override { return "game"; }
     std::string dataDir() const override { return "storage"; }
 

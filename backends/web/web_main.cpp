@@ -15,6 +15,7 @@
 #include "graphics/compose.h"
 #include "platform/timer_pump.h"
 #include "shell/game.h"
+#include "shell/pointer.h"
 
 namespace vm {
 namespace {
@@ -45,6 +46,7 @@ class PumpClient : public LiveTimerClient {
 public:
     explicit PumpClient(WebGame& w) : w_(w) {}
     uint64_t at = 0;
+    uint64_t totalTicks = 0;    // firings of the main timer, for tests
     bool virtualClock = false;  // tests: the page's time is each firing's
     bool timersOn() override;
     int totalInterval() override;
@@ -106,6 +108,7 @@ void PumpClient::onMidiwTick(uint64_t t) {
 }
 void PumpClient::onTotalTick(uint64_t t) {
     if (virtualClock) vmjs_clock(double(t));
+    ++totalTicks;
     w_.game->onTotalTick();
 }
 bool PumpClient::watchWouldAct() { return w_.game->musicPlaying == -1 && w_.music.stopped(); }
@@ -192,6 +195,16 @@ EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
     });
 }
 
+// A click or tap at a point of the picture (secondary: a right click or a
+// two-finger tap), once, on the press: the game lets its key go itself.
+EMSCRIPTEN_KEEPALIVE void vm_pointer(int x, int y, int secondary, double nowMs) {
+    auto& w = web();
+    w.guarded([&] {
+        w.game->onPointer(x, y, secondary ? vm::PointerButton::Secondary : vm::PointerButton::Primary);
+        w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
+    });
+}
+
 // The newest frame as RGBA bytes when it changed since the last call, else null.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vm_frame(int force) {
     auto& w = web();
@@ -237,6 +250,13 @@ EMSCRIPTEN_KEEPALIVE const char* vm_state() {
     w.text = w.game ? w.game->stateJson() : "{}";
     return w.text.c_str();
 }
+
+// The choice of the selection screen under a point, -1 for none (tests).
+EMSCRIPTEN_KEEPALIVE int vm_choice_at(int x, int y) { return web().game ? web().game->choiceAt(x, y) : -1; }
+
+EMSCRIPTEN_KEEPALIVE double vm_total_ticks() { return double(web().pump.totalTicks); }
+// Whether the bonus portraits may be wanted: after an episode was seen.
+EMSCRIPTEN_KEEPALIVE int vm_episode_seen() { return web().game && web().game->episodeSeen ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE const char* vm_error() { return web().error.c_str(); }
 

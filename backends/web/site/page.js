@@ -174,11 +174,16 @@
     unpack(core, manifest.core, (path, bytes) => withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n))));
     if (!withBytes(mod, glyphs, (d, n) => mod._vm_set_glyphs(d, n))) throw new Error('"' + manifest.glyphs + '" is damaged');
     for (const [name, bytes] of stored) withString(mod, name, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_player_file(p, d, n)));
-    // The bonus portraits are wanted only after an episode: they come later.
-    const bonus = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
-      withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
-      .catch((e) => page.warn(e.message));
-    page.bonusLoaded = bonus;
+    // The bonus portraits are wanted only after an episode: they are
+    // fetched once one has been seen.
+    page.loadBonus = () => {
+      if (!page.bonusLoaded) {
+        page.bonusLoaded = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
+          withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
+          .catch((e) => say('おまけの絵を読み込めません: ' + e.message));
+      }
+      return page.bonusLoaded;
+    };
     page.storage = storage;
     page.audio = audio;
 
@@ -239,6 +244,7 @@
     function pump() {
       timer = 0;
       const next = mod._vm_pump(now());
+      if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
       if (manualClock) return;
       const tuneEnd = audio.music.endsAt() - t0;
@@ -363,11 +369,15 @@
     page.advance = (ms) => {
       const end = getVirtual() + ms;
       if (!ended && mod._vm_advance_to(end) < 0 && mod.UTF8ToString(mod._vm_error())) failed();
+      if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       setVirtual(end);
       draw(true);
       return end;
     };
     page.now = now;
+    page.ticks = () => mod._vm_total_ticks();
+    page.key = key;
+    page.choiceAt = (x, y) => mod._vm_choice_at(x, y);
     draw(true);
     if (!manualClock) pump();
     requestAnimationFrame(frame);

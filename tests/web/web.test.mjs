@@ -1,0 +1,273 @@
+// The browser edition in real headless Chromium: the start gesture, the
+// frames of the desktop's golden walk pixel for pixel, the answers kept
+// over a reload, keys, clicks and a pad, a tune that plays and loops, one
+// tab at a time, storage that is not there, and a page that says why when
+// it cannot start.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serve, launch, openPage, state, waitState, readGolden, player } from './harness.mjs';
+
+let browser;
+const opened = [];
+before(async () => { browser = await launch(); });
+after(async () => {
+  for (const s of opened) await s.close();
+  if (browser) await browser.close();
+});
+
+async function server(options) {
+  const s = await serve(options);
+  opened.push(s);
+  return s;
+}
+
+// A fresh profile (no stored files) with a page at the start prompt.
+async function readyPage(url, viewport) {
+  const context = await browser.newContext({ viewport });
+  const page = await openPage(context, url, viewport);
+  assert.equal(await waitState(page, ['ready', 'error', 'already-open']), 'ready');
+  return { context, page };
+}
+
+function noProblems(page) {
+  assert.deepEqual(page.problems, [], 'the page logged errors');
+}
+
+test('the first gesture only starts the game, on a canvas at whole scales', async () => {
+  const s = await server();
+  const { context, page } = await readyPage(s.url, { width: 731, height: 544 });
+  assert.equal(await page.title(), 'ヴァルメリオ');
+  assert.ok(await page.evaluate(() => document.querySelector('link[rel=icon]').href.endsWith('icon.png')));
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await waitState(page, 'running'), 'running');
+  // The settings screen: the key that started the game did not move its cursor.
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  const st = await page.evaluate(() => window.valmerio.state());
+  assert.equal(st.settingsCursor, 0);
+  assert.equal(await page.evaluate(() => window.valmerio.scale), 1);
+  const box = await page.locator('#screen').boundingBox();
+  assert.deepEqual([box.width, box.height], [731, 544]);
+  for (const [w, h, scale] of [[1500, 1100, 2], [2200, 1700, 3], [1461, 1087, 1]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await page.waitForFunction((sc) => window.valmerio.scale === sc, scale);
+    const b = await page.locator('#screen').boundingBox();
+    assert.deepEqual([b.width, b.height, b.x, b.y], [731 * scale, 544 * scale, (w - 731 * scale) / 2, (h - 544 * scale) / 2]);
+  }
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering), 'pixelated');
+  noProblems(page);
+  await context.close();
+});
+
+test('every golden moment is the desktop frame, pixel for pixel', async () => {
+  const golden = readGolden();
+  const s = await server();
+  const { context, page } = await readyPage(s.url + '?clock=manual');
+  await page.mouse.click(10, 10);
+  await waitState(page, 'running');
+  const got = await page.evaluate(`(() => { ${player}
+    const out = {};
+    P.take('settings_speed', (s) => P.on(s, 12), out);
+    P.press(40); P.press(13);
+    P.take('settings_font', (s) => P.on(s, 23), out);
+    P.press(13);
+    P.take('rights', (s) => s.eventNo === 1 && s.stepNo === 4 && s.waitCount === 5, out);
+    P.take('title', (s) => s.eventNo === 2 && s.stepNo === 4, out);
+    P.press(13);
+    P.take('greeting', (s) => s.eventNo === 3 && s.stepNo === 4, out);
+    if (!P.readUntil(P.mainMenu)) throw new Error('no main menu after the greeting');
+    P.take('main_menu', P.mainMenu, out);
+    P.chooseMenuTile(2);
+    P.take('submenu', P.submenu, out);
+    P.press(16);
+    P.until(P.mainMenu);
+    P.chooseMenuTile(0);
+    P.take('collection', P.collection, out);
+    for (let column = 0; column < 3; ++column) {
+      P.chooseCell(0, column);
+      const scene = 7 + 2 * column;
+      P.take('episode' + (column + 1), (s) => s.eventNo === scene && s.tickMode === 4 && s.visiblePanels.includes('msgbx'), out);
+      if (!P.readUntil(P.collection, 400)) throw new Error('episode ' + (column + 1) + ' did not end');
+    }
+    P.press(16);
+    P.until(P.mainMenu);
+    P.chooseMenuTile(1);
+    P.take('collection_costume', P.collection, out);
+    P.press(16);
+    P.until(P.mainMenu);
+    P.chooseMenuTile(3);
+    P.until((s) => s.tickMode === 7, 120000);
+    for (;;) {
+      const before = v.ticks();
+      while (v.ticks() === before) v.advance(1);
+      const s = P.s();
+      if (s.creditRow === 60 && s.scrollStep === 0) { out.credits_mid_roll = v.frameHash(); break; }
+      if (s.tickMode !== 7) break;
+    }
+    return out;
+  })()`);
+  const names = Object.keys(got);
+  assert.ok(names.length >= 14, 'moments reached: ' + names.join(' '));
+  for (const name of names) assert.equal(got[name], golden.get(name), name);
+  noProblems(page);
+  await context.close();
+});
+
+test('the answers survive a reload; keys, a click, a tile click and a pad act', async () => {
+  const s = await server();
+  const context = await browser.newContext();
+  // A virtual game controller, pressed by the test.
+  await context.addInitScript(() => {
+    const pad = { index: 0, id: 'test pad', mapping: 'standard', connected: true, axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  let page = await openPage(context, s.url);
+  await waitState(page, 'ready');
+  await page.mouse.click(5, 5);
+  await waitState(page, 'running');
+  const st = () => page.evaluate(() => window.valmerio.state());
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  // Keys: down to the second speed class, Enter; the font page.
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction(() => window.valmerio.state().settingsCursor === 1);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  // The pad: down once (d-pad), A to answer.
+  const padPress = async (button) => {
+    await page.evaluate((b) => { window.testPad.buttons[b].pressed = true; }, button);
+    await page.waitForTimeout(120);
+    await page.evaluate((b) => { window.testPad.buttons[b].pressed = false; }, button);
+  };
+  await padPress(13);
+  await page.waitForFunction(() => window.valmerio.state().settingsCursor === 1);
+  await padPress(0);
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  const answered = await st();
+  assert.equal(answered.cpuClass, 1);
+  assert.equal(answered.fontChoice, 1);
+  await page.evaluate(() => window.valmerio.storage.settled());
+  // Reloaded: no settings screen, the same answers.
+  await page.close();
+  page = await openPage(context, s.url);
+  await waitState(page, 'ready');
+  await page.keyboard.press('Space');
+  await waitState(page, 'running');
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  const again = await st();
+  assert.equal(again.cpuClass, 1);
+  assert.equal(again.fontChoice, 1);
+  // A click reads the rights and title screens on, to the greeting.
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+  await page.mouse.click(365, 272);
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });
+  // Read the greeting on with clicks until the main menu.
+  for (let i = 0; i < 100; ++i) {
+    const x = await st();
+    if (x.tickMode === 3 && x.selectScreen === 3) break;
+    await page.mouse.click(365, 272);
+    await page.waitForTimeout(150);
+  }
+  assert.equal((await st()).selectScreen, 3);
+  // A click on a tile chooses it: the submenu (tile 2) opens.
+  const tile = await page.evaluate(() => {
+    for (let y = 0; y < 544; y += 4) for (let x = 0; x < 731; x += 4) if (window.valmerio.choiceAt(x, y) === 2) return [x + 8, y + 8];
+    return null;
+  });
+  assert.ok(tile, 'no point of the main menu chooses tile 2');
+  await page.mouse.click(tile[0], tile[1]);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 5, null, { timeout: 30000 });
+  noProblems(page);
+  await context.close();
+});
+
+test('a second tab says the game is open in the first and starts nothing', async () => {
+  const s = await server();
+  const context = await browser.newContext();
+  const first = await openPage(context, s.url);
+  await waitState(first, 'ready');
+  const second = await openPage(context, s.url);
+  assert.equal(await waitState(second, ['already-open', 'ready', 'error']), 'already-open');
+  assert.match(await second.textContent('#status'), /別のタブ/);
+  assert.equal(await second.evaluate(() => !!window.valmerio.module), false);
+  // Closing the first lets a new tab play.
+  await first.close();
+  const third = await openPage(context, s.url);
+  assert.equal(await waitState(third, ['already-open', 'ready', 'error']), 'ready');
+  noProblems(second);
+  await context.close();
+});
+
+test('without storage the game plays and says it keeps the answers for this visit', async () => {
+  const s = await server();
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
+  });
+  const page = await openPage(context, s.url);
+  assert.equal(await waitState(page, ['ready', 'error']), 'ready');
+  await page.keyboard.press('Enter');
+  await waitState(page, 'running');
+  assert.match(await page.textContent('#notice'), /この訪問の間だけ/);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  await context.close();
+});
+
+test('a page that cannot start says why', async () => {
+  const context = await browser.newContext();
+  // A missing part of the site is named.
+  const s = await server({ missing: ['core-'] });
+  let page = await openPage(context, s.url);
+  assert.equal(await waitState(page, ['ready', 'error']), 'error');
+  assert.match(await page.textContent('#status'), /core-[0-9a-f]+\.pack\.gz.*404/);
+  await page.close();
+  // No WebAssembly: a sentence, not a blank page.
+  await context.addInitScript(() => { delete window.WebAssembly; });
+  page = await openPage(context, s.url);
+  assert.equal(await waitState(page, ['ready', 'error']), 'error');
+  assert.match(await page.textContent('#status'), /WebAssembly/);
+  await context.close();
+});
+
+test('a tune plays, and loops on the audio graph without a new start', async () => {
+  // The tunes made two seconds long for the test, so that it loops soon.
+  const s = await server({
+    rewrite: (rel, data) => {
+      if (rel !== 'manifest.json') return data;
+      const m = JSON.parse(data.toString());
+      for (const t of Object.values(m.tunes)) t.frames = 2 * t.rate;
+      return Buffer.from(JSON.stringify(m));
+    },
+  });
+  const context = await browser.newContext();
+  const page = await openPage(context, s.url);
+  await waitState(page, 'ready');
+  await page.evaluate(() => { window.valmerio.traced = []; window.valmerio.trace = (l) => window.valmerio.traced.push(l); });
+  await page.mouse.click(5, 5);
+  await waitState(page, 'running');
+  // The settings screen plays no tune; answer it to reach the title's.
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.audio.music.source !== null, null, { timeout: 60000 });
+  const first = await page.evaluate(() => {
+    const m = window.valmerio.audio.music;
+    m.firstSource = m.source;
+    return { loop: m.source.loop, loopEnd: m.source.loopEnd, ctx: window.valmerio.audio.ctx.state };
+  });
+  assert.equal(first.loop, true);
+  assert.equal(first.loopEnd, 2);
+  assert.equal(first.ctx, 'running');
+  // Signal on the output, and two restarts seen by the game's music watch
+  // while the same source goes on playing.
+  await page.waitForFunction(() => window.valmerio.audio.level() > 0.01, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.valmerio.traced.filter((l) => l.startsWith('tune restart')).length >= 2, null, { timeout: 15000 });
+  assert.equal(await page.evaluate(() => window.valmerio.audio.music.source === window.valmerio.audio.music.firstSource), true);
+  noProblems(page);
+  await context.close();
+});
