@@ -1,8 +1,10 @@
 // valmerio [--scale N] [--game-dir DIR] [--record FILE]
 // valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <string>
 
 #include "backends/headless/headless.h"
+#include "backends/outputs.h"
+#include "backends/posix_files.h"
 #include "backends/sdl/sdl_backend.h"
 
 namespace {
@@ -44,10 +48,18 @@ bool parseInt(const char* text, int lo, int hi, int& out) {
     return true;
 }
 
-}  // namespace
+// Why `dir` cannot be the game folder, in words; empty when it can be.
+std::string gameFolderProblem(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "is a file, not a folder";
+    return {};
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     bool headless = false;
+    bool scaleGiven = false;
     std::string script, trace, record, gameDir = executableDir();
     int scale = 0;  // 0: as large as fits the screen
     enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kRecord, kHelp };
@@ -66,6 +78,7 @@ int main(int argc, char** argv) {
                 std::cerr << "valmerio: --scale takes a whole number from 1 to 8, not '" << optarg << "'\n";
                 return 2;
             }
+            scaleGiven = true;
             break;
         case kGameDir: gameDir = optarg; break;
         case kHeadless: headless = true; break;
@@ -86,6 +99,21 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return 2;
     }
+    // Options of the other way of running are refused, not ignored.
+    if (headless && (!record.empty() || scaleGiven)) {
+        std::cerr << "valmerio: " << (scaleGiven ? "--scale" : "--record")
+                  << " is for the window; a headless run has none (it writes shots and a --trace)\n";
+        return 2;
+    }
+    if (!headless && (!script.empty() || !trace.empty())) {
+        std::cerr << "valmerio: " << (!script.empty() ? "--script" : "--trace")
+                  << " goes with --headless (valmerio --headless --script FILE [--trace FILE])\n";
+        return 2;
+    }
+    if (const std::string why = gameFolderProblem(gameDir); !why.empty()) {
+        std::cerr << "valmerio: the game folder " << gameDir << " " << why << "\n";
+        return 2;
+    }
     if (headless) {
         if (script.empty()) {
             std::cerr << "valmerio: --headless needs --script FILE\n";
@@ -93,5 +121,31 @@ int main(int argc, char** argv) {
         }
         return vm::runHeadlessScript(script, gameDir, trace);
     }
+    if (!record.empty()) {
+        // The recording and the two files written beside it at the end.
+        vm::OutputCheck outputs(gameDir, vm::PosixFileSystem(gameDir).dataDir());
+        for (const std::string& out : {record, record + ".final.json", record + ".final.png"}) {
+            if (const std::string why = outputs.refusal(out); !why.empty()) {
+                std::cerr << "valmerio: --record " << out << ": " << why << "\n";
+                return 2;
+            }
+            outputs.taken(out);
+        }
+    }
     return vm::runSdlGame({gameDir, scale, record, {}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever no part of the game traps still ends with a line, never with
+    // an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "valmerio: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "valmerio: an unknown failure\n";
+    }
+    return 1;
 }

@@ -68,6 +68,20 @@ std::optional<PictureSize> declaredPictureSize(const Bytes& d) {
     return std::nullopt;
 }
 
+// The last scan of a JPEG is followed by its end marker. Inside a scan
+// 0xFF is always followed by 0x00 or a restart marker, so neither a start
+// of scan nor an end marker can appear by chance there; the decoder itself
+// fills a cut picture with grey and calls it a success.
+static bool jpegEndsWhole(const Bytes& d) {
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == 0xDA) lastScan = i;
+    if (lastScan == 0) return false;
+    for (size_t i = lastScan + 2; i + 1 < d.size(); ++i)
+        if (d[i] == 0xFF && d[i + 1] == 0xD9) return true;
+    return false;
+}
+
 std::optional<std::string> pictureRefusal(const Bytes& data) {
     if (data.empty()) return "empty file";
     if (!isPng(data) && !isJpeg(data) && !isBmp(data)) return "not a PNG, JPEG or BMP picture";
@@ -76,6 +90,7 @@ std::optional<std::string> pictureRefusal(const Bytes& data) {
     const auto size = declaredPictureSize(data);
     if (!size) return "a damaged picture header (no size in it)";
     if (isPng(data) && !pngChunksWithinFile(data)) return "a damaged PNG (it ends inside a chunk, or before its end chunk)";
+    if (isJpeg(data) && !jpegEndsWhole(data)) return "a damaged JPEG (it ends before its last scan does)";
     if (size->width > kMaxPictureSide || size->height > kMaxPictureSide)
         return "picture too large (" + std::to_string(size->width) + " x " + std::to_string(size->height) + ")";
     return std::nullopt;

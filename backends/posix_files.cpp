@@ -27,6 +27,7 @@ FileError fileErrorFromErrno(int e) {
     case ENOSPC: case EDQUOT: case EFBIG: return FileError::DiskFull;
     case ENAMETOOLONG: case EINVAL: case EILSEQ: return FileError::BadName;
     case EIO: return FileError::IoError;
+    case EISDIR: return FileError::IsFolder;
     default: return FileError::Other;
     }
 }
@@ -83,31 +84,53 @@ std::string resolveGamePath(const std::string& root, const std::string& gamePath
     return out;
 }
 
-std::optional<Bytes> readRealFile(const std::string& path, FileError* err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (err) *err = fileErrorFromErrno(errno);
+FileError notAFileKind(mode_t mode) {
+    if (S_ISREG(mode)) return FileError::None;
+    if (S_ISDIR(mode)) return FileError::IsFolder;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FileError::IsPipe;
+    return FileError::IsDevice;
+}
+
+std::optional<Bytes> readRealFile(const std::string& path, FileError* err, size_t limit) {
+    auto fail = [&](FileError e) -> std::optional<Bytes> {
+        if (err) *err = e;
         return std::nullopt;
-    }
+    };
+    // Never blocks on a pipe that has no writer: what is opened is looked at
+    // before anything is read from it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(fileErrorFromErrno(errno));
     struct stat st;
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
         ::close(fd);
-        if (err) *err = FileError::NotFound;
-        return std::nullopt;
+        return fail(fileErrorFromErrno(e));
+    }
+    if (FileError kind = notAFileKind(st.st_mode); kind != FileError::None) {
+        ::close(fd);
+        return fail(kind);
+    }
+    if (uint64_t(st.st_size) > limit) {
+        ::close(fd);
+        return fail(FileError::TooLarge);
     }
     Bytes data;
-    if (known && S_ISREG(st.st_mode)) data.reserve(size_t(st.st_size));
+    data.reserve(size_t(st.st_size));
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (err) *err = fileErrorFromErrno(errno);
+            const int e = errno;
             ::close(fd);
-            return std::nullopt;
+            return fail(fileErrorFromErrno(e));
         }
         if (n == 0) break;
+        // A file that grows while it is read is still held to its limit.
+        if (data.size() + size_t(n) > limit) {
+            ::close(fd);
+            return fail(FileError::TooLarge);
+        }
         data.insert(data.end(), buf, buf + n);
     }
     ::close(fd);
@@ -279,23 +302,83 @@ bool PosixFileSystem::isPlayerFile(const std::string& gamePath) const {
     return false;
 }
 
-FileError PosixFileSystem::makeDataDir() const {
-    return data_ == root_ ? FileError::None : makeFolders(data_, 0700);
+FileError PosixFileSystem::makeDataDir() {
+    if (data_ == root_) return FileError::None;
+    if (FileError e = makeFolders(data_, 0700); e != FileError::None) return e;
+    // A folder made just now is locked as it is made: a second game that
+    // made it at the same moment writes nothing into it.
+    if (lockWanted_ && lockFd_ < 0 && lockDataFolder() == FolderLock::HeldElsewhere) return FileError::InUse;
+    return FileError::None;
+}
+
+PosixFileSystem::~PosixFileSystem() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+// The folder itself is what is locked (flock on its descriptor): nothing is
+// added to it, and the kernel drops the lock when the game ends, however it
+// ends.
+PosixFileSystem::FolderLock PosixFileSystem::lockDataFolder() {
+    lockWanted_ = true;
+    if (lockFd_ >= 0) return FolderLock::Taken;
+    const int fd = ::open(data_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FolderLock::NotYet : FolderLock::Taken;  // cannot tell: let the player play
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? FolderLock::HeldElsewhere : FolderLock::Taken;
+    }
+    lockFd_ = fd;
+    return FolderLock::Taken;
+}
+
+// A player file is written where it really is: through a symbolic link to
+// its target (the link stays), with the permissions it has; one its owner
+// made read-only, or a folder or a device of that name, is not replaced.
+FileError PosixFileSystem::writePlayerFile(const std::string& path, const Bytes& data) {
+    std::string target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == 40) return FileError::BadName;  // a loop of links
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 4095) + 1);
+        const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+        if (n <= 0 || size_t(n) >= buf.size()) return FileError::BadName;
+        const std::string link(buf.data(), size_t(n));
+        target = link[0] == '/' ? link : folderOf(target) + "/" + link;
+    }
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (FileError kind = notAFileKind(st.st_mode); kind != FileError::None) return kind;
+        mode = st.st_mode & 07777;
+        if (isReadOnlyReal(target)) return FileError::ReadOnlyFile;
+        if (::access(target.c_str(), W_OK) != 0)
+            return errno == EACCES || errno == EPERM ? FileError::ReadOnlyFile : fileErrorFromErrno(errno);
+    }
+    return writeViaTemp(target, data.data(), data.size(), mode, seams());
 }
 
 std::string PosixFileSystem::resolve(const std::string& gamePath) {
     return resolveGamePath(isPlayerFile(gamePath) ? data_ : root_, gamePath);
 }
 
+size_t PosixFileSystem::readLimit(const std::string& gamePath) const {
+    if (isPlayerFile(gamePath)) return kSettingsFileLimit;
+    const std::string name = withoutTrailingDots(gamePath);
+    if (sameNameIgnoringCase(name, "font\\word_t") || sameNameIgnoringCase(name, "font/word_t")) return kGlyphTableLimit;
+    return kAssetFileLimit;
+}
+
 std::optional<Bytes> PosixFileSystem::read(const std::string& gamePath, FileError* err) {
-    return readRealFile(resolve(gamePath), err);
+    return readRealFile(resolve(gamePath), err, readLimit(gamePath));
 }
 
 FileError PosixFileSystem::writeAtomic(const std::string& gamePath, const Bytes& data) {
     if (injectedFault != FileError::None) return injectedFault;
-    if (isPlayerFile(gamePath))
-        if (FileError e = makeDataDir(); e != FileError::None) return e;
-    return writeRealFileAtomic(resolve(gamePath), data, seams());
+    if (!isPlayerFile(gamePath)) return writeRealFileAtomic(resolve(gamePath), data, seams());
+    if (FileError e = makeDataDir(); e != FileError::None) return e;
+    return writePlayerFile(resolve(gamePath), data);
 }
 
 FileError PosixFileSystem::remove(const std::string& gamePath) { return removeReal(resolve(gamePath)); }
@@ -383,7 +466,11 @@ bool PosixFileSystem::isReadOnlyReal(const std::string& real) {
 FileError PosixFileSystem::copyFile(const std::string& srcReal, const std::string& dstReal) {
     FileError err = FileError::None;
     auto data = readRealFile(srcReal, &err);
-    if (!data) return err == FileError::PathNotFound ? FileError::NotFound : err;
+    if (!data)
+        return err == FileError::PathNotFound || err == FileError::IsFolder || err == FileError::IsPipe ||
+                       err == FileError::IsDevice
+                   ? FileError::NotFound
+                   : err;
     if (injectedFault != FileError::None) return injectedFault;
     const std::string folder = folderOf(dstReal);
     if (noMediumIn(folder)) return FileError::NotReady;

@@ -1,5 +1,8 @@
 // The game's files on a POSIX file system.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +55,16 @@ public:
     // it is writable and not an installed copy, else `userData` (made on the
     // first write).
     explicit PosixFileSystem(std::string root, std::string userData = userDataFolder());
+    ~PosixFileSystem() override;
+    PosixFileSystem(const PosixFileSystem&) = delete;
+    PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+    // One game per settings folder: the data folder is locked for as long
+    // as this object lives (a game killed leaves nothing locked). A folder
+    // not made yet is locked when the first write makes it; a write into a
+    // folder another game has locked by then fails with InUse.
+    enum class FolderLock { Taken, HeldElsewhere, NotYet };
+    FolderLock lockDataFolder();
     std::string resolve(const std::string& gamePath) override;
     std::optional<Bytes> read(const std::string& gamePath, FileError* err) override;
     FileError writeAtomic(const std::string& gamePath, const Bytes& data) override;
@@ -89,16 +102,33 @@ public:
 
 private:
     bool isPlayerFile(const std::string& gamePath) const;
+    size_t readLimit(const std::string& gamePath) const;
     bool isOwnFolder(const std::string& folder) const;
     bool noMediumIn(const std::string& folder) const;
-    FileError makeDataDir() const;
+    FileError makeDataDir();
+    FileError writePlayerFile(const std::string& path, const Bytes& data);
     WriteSeams seams() const { return {faultAt, syncFolder}; }
 
     std::string root_, data_;
+    int lockFd_ = -1;
+    bool lockWanted_ = false;
 };
 
-// Reads a whole file by its real path.
-std::optional<Bytes> readRealFile(const std::string& path, FileError* err = nullptr);
+// What each kind of file may weigh at most: a settings file is a few
+// hundred bytes, the glyph table some tens of kilobytes, a script a few
+// megabytes (a long recorded session); anything larger is not one.
+inline constexpr size_t kSettingsFileLimit = 64 * 1024;
+inline constexpr size_t kGlyphTableLimit = 1024 * 1024;
+inline constexpr size_t kScriptFileLimit = 32 * 1024 * 1024;
+inline constexpr size_t kAssetFileLimit = 256 * 1024 * 1024;
+
+// None for a regular file; else the kind that says what it is instead.
+FileError notAFileKind(mode_t mode);
+
+// Reads a whole regular file by its real path, without ever blocking on a
+// pipe or a device (they are refused, as is a folder), up to `limit` bytes
+// (more is TooLarge).
+std::optional<Bytes> readRealFile(const std::string& path, FileError* err = nullptr, size_t limit = kAssetFileLimit);
 // Writes a whole file by its real path through a temporary file and a
 // rename, then syncs the folder so that the new name survives a power cut.
 FileError writeRealFileAtomic(const std::string& path, const Bytes& data, const WriteSeams& seams = {});

@@ -242,6 +242,26 @@ bool Game::フォント設定読み込み() {
     return true;
 }
 
+bool Game::keepHandEditedFontSettings() {
+    FileError err = FileError::None;
+    const auto bytes = svc.files.read(kFontFile, &err);
+    if (!bytes) {
+        // None on a first start: nothing to keep, nothing to say.
+        if (err != FileError::NotFound) warnSettingsFallback(kFontFile, 0, fileErrorText(err));
+        return false;
+    }
+    const FontSettingsRead r = readFontSettingsBytes(*bytes);
+    if (!r.ok()) {
+        warnSettingsFallback(kFontFile, r.line, r.why);
+        return false;
+    }
+    fontOffsetX = r.fontOffsetX;
+    fontOffsetY = r.fontOffsetY;
+    bonusDrive = r.bonusDrive;
+    trace("read " + kFontFile + " kept for the settings screen");
+    return true;
+}
+
 void Game::フォント設定書き込み() {
     数字変換(volumeNo);
     std::u32string text;

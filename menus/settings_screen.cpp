@@ -4,12 +4,17 @@
 
 namespace vm {
 
-void Game::設定前() {
+void Game::設定前(bool keepHandEdits) {
     settingsCursor = 0;
     cpuClass = 0;
     fontChoice = 1;  // both pages are drawn in a system font
-    fontOffsetX = 0;
-    fontOffsetY = 0;
+    // A player who deleted "D_System." to start over keeps the corrections
+    // of a font settings file that reads well (the drive is kept anyway):
+    // only the font they answer changes.
+    if (!keepHandEdits) {
+        fontOffsetX = 0;
+        fontOffsetY = 0;
+    }
     メッセージウインドゥ出現();
     ConfigrationS.show();
     selectScreen = 12;

@@ -22,6 +22,11 @@ constexpr Names kNames[] = {
     {FileError::DiskFull, "DiskFull", "disk full"},
     {FileError::BadName, "BadName", "bad file name"},
     {FileError::IoError, "IoError", "input/output error"},
+    {FileError::IsFolder, "IsFolder", "a folder, not a file"},
+    {FileError::IsPipe, "IsPipe", "a pipe, not a file"},
+    {FileError::IsDevice, "IsDevice", "a device, not a file"},
+    {FileError::TooLarge, "TooLarge", "too large"},
+    {FileError::InUse, "InUse", "another game runs on this folder"},
     {FileError::Other, "Other", "file error"},
 };
 const Names& names(FileError e) {

@@ -24,6 +24,11 @@ enum class FileError {
     DiskFull,
     BadName,
     IoError,
+    IsFolder,      // a folder where a file should be
+    IsPipe,        // a named pipe or a socket where a file should be
+    IsDevice,      // a device (/dev/zero) where a file should be
+    TooLarge,      // larger than any file of its kind can be
+    InUse,         // another game runs on the folder that holds it
     Other,
 };
 const char* fileErrorText(FileError e);  // "disk full", for messages

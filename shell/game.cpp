@@ -121,7 +121,9 @@ void Game::startup() {
     for (const std::string& left : svc.files.removeLeftoverTemporaries()) trace("removed leftover " + left);
     // Settings and progress; any failure, or a speed class out of range,
     // opens the settings screen, which starts the rights screen once answered.
-    bool ok = readProgressFile() && フォント設定読み込み();
+    const bool progressRead = readProgressFile();
+    const bool fontRead = progressRead && フォント設定読み込み();
+    bool ok = fontRead;
     if (ok && (cpuClass < 0 || cpuClass > 2)) {
         warnSettingsFallback("D_System.", 1, "speed class " + std::to_string(cpuClass) + ", not 0 to 2");
         ok = false;
@@ -130,8 +132,12 @@ void Game::startup() {
         trace("startup settings read");
         evttr(1);
     } else {
+        // Starting over (no progress file, or one that cannot be read) keeps
+        // what the player set by hand in a font settings file that reads
+        // well; a speed class out of range resets the corrections as ever.
+        const bool keep = !progressRead && keepHandEditedFontSettings();
         trace("startup settings fallback");
-        設定前();
+        設定前(keep);
     }
 }
 

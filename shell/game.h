@@ -137,6 +137,7 @@ public:
     int musicPlaying = 0;
     int musicLoop = 0;
     std::string currentTune;                // for the trace and the state dump
+    std::vector<std::string> toldUnplayable;  // tunes and waves the player was told cannot be played
     std::vector<std::string> soundFiles = std::vector<std::string>(10000);
     std::vector<std::string> voiceFiles = std::vector<std::string>(11);
     void Midiplay(const std::string& path, int loop);
@@ -190,7 +191,8 @@ public:
     void メニュー画面後切り替え();
     void サブメニュー画面前切り替え();
     void サブメニュー画面後切り替え();
-    void 設定前();
+    // keepHandEdits: the corrections and the drive of "fontcfg.txt" stay as read.
+    void 設定前(bool keepHandEdits = false);
     void 設定上();
     void 設定下();
     void 設定決定();
@@ -233,6 +235,8 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    bool keepHandEditedFontSettings();
+    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);  // "fontcfg.txt" read for a start-over; false when it does not read well
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
     std::u32string 数値TOデータ(int v);                            // two-character code of v

@@ -7,9 +7,19 @@
 // game had to copy each tune under a ".mid" name first; our devices decode
 // the Standard MIDI file from memory and never look at a name, so nothing
 // is copied, hidden or deleted, and nothing can be left behind at shutdown.
+#include <algorithm>
+
+#include "formats/smf.h"
 #include "shell/game.h"
 
 namespace vm {
+
+void Game::tellUnplayableOnce(const std::string& gamePath, const std::string& why) {
+    if (std::find(toldUnplayable.begin(), toldUnplayable.end(), gamePath) != toldUnplayable.end()) return;
+    toldUnplayable.push_back(gamePath);
+    svc.host.warn("\"" + gamePath + "\" (" + svc.files.resolve(gamePath) + ") cannot be played: " + why +
+                  "; the game goes on without it");
+}
 
 void Game::Midiplay(const std::string& path, int loop) {
     // A caller that wants another tune stops this one first.
@@ -27,6 +37,11 @@ void Game::Midiplay(const std::string& path, int loop) {
     // (a scene waiting for the end of this tune goes on at once).
     if (!svc.music.open(*bytes)) {
         trace("tune open failed " + path);
+        // A device without a soundfont said so itself at its start; a tune
+        // that is no MIDI file is the file's fault, and the player hears of it.
+        const auto smf = smfSummary(*bytes);
+        if (!smf || smf->smpte)
+            tellUnplayableOnce(path, smf ? "time-code timing, which the player cannot follow" : "not a Standard MIDI file");
         return;
     }
     svc.music.willLoop(musicLoop == 1);

@@ -1,6 +1,7 @@
 // Wave sounds: short effects by number from "se\", voices from "voice\".
 // One at a time: a new one cuts off the one sounding. Background music goes
 // on underneath.
+#include "formats/wav.h"
 #include "shell/game.h"
 
 namespace vm {
@@ -10,8 +11,15 @@ namespace {
 // Either way the game goes on.
 void playWave(Game& g, const char* kind, int n, const std::string& path, bool emptyEntry) {
     std::optional<Bytes> data;
-    if (!emptyEntry) data = g.svc.files.read(path);
+    FileError err = FileError::None;
+    if (!emptyEntry) data = g.svc.files.read(path, &err);
     g.trace(std::string(kind) + " " + std::to_string(n) + " " + path);
+    // Silence either way, as a missing file is; but a file that is there and
+    // cannot sound is told once.
+    if (!emptyEntry && !data && err != FileError::NotFound && err != FileError::PathNotFound)
+        g.tellUnplayableOnce(path, fileErrorText(err));
+    else if (data && !wavIsWhole(*data))
+        g.tellUnplayableOnce(path, "not a whole wave file");
     g.svc.waves.play(path, data ? &*data : nullptr);
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "backends/devices.h"
+#include "backends/outputs.h"
 #include "platform/timer_pump.h"
 
 namespace vm {
@@ -16,15 +17,27 @@ HeadlessRun::HeadlessRun(const std::string& gameDir, const std::string& tracePat
       fonts_(makeSystemFontRasterizer()),
       music_(makeHeadlessMusic(now_, *this)),
       waves_(makeHeadlessWaves(*this)) {
-    if (!tracePath.empty()) traceFile_.open(tracePath, std::ios::binary | std::ios::trunc);
+    if (!tracePath.empty()) openTrace(tracePath);
     game_ = std::make_unique<Game>(Services{files_, pictures_, *fonts_, *music_, *waves_, *this});
 }
 
 HeadlessRun::~HeadlessRun() = default;
 
+bool HeadlessRun::openTrace(const std::string& path) {
+    tracePath_ = path;
+    traceFile_.open(path, std::ios::binary | std::ios::trunc);
+    return traceFile_.is_open();
+}
+
 void HeadlessRun::trace(const std::string& line) {
     std::string l = std::to_string(now_) + " " + line;
-    if (traceFile_.is_open()) traceFile_ << l << '\n' << std::flush;
+    if (traceFile_.is_open() && !traceFailed_) {
+        traceFile_ << l << '\n' << std::flush;
+        if (!traceFile_) {
+            traceFailed_ = true;
+            std::cerr << "valmerio: cannot write the trace " << tracePath_ << "; the run goes on without it\n";
+        }
+    }
     if (keepTraceInMemory) trace_.push_back(std::move(l));
 }
 
@@ -180,11 +193,13 @@ bool pointAt(const std::string& arg, int& x, int& y) {
 }  // namespace
 
 int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath) {
-    std::ifstream in(scriptPath);
-    if (!in) {
-        std::cerr << "valmerio: cannot open script " << scriptPath << "\n";
+    FileError readErr = FileError::None;
+    const auto text = readRealFile(scriptPath, &readErr, kScriptFileLimit);
+    if (!text) {
+        std::cerr << "valmerio: cannot read the script " << scriptPath << ": " << fileErrorText(readErr) << "\n";
         return 2;
     }
+    std::istringstream in(std::string(text->begin(), text->end()));
     std::vector<Command> cmds;
     std::string line;
     int lineNo = 0;
@@ -199,6 +214,11 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         long long ms = -1;
         if (at != "at" || !(ls >> ms) || ms < 0 || !(ls >> c.verb)) {
             std::cerr << scriptPath << ":" << lineNo << ": expected 'at MS COMMAND [ARG]'\n";
+            return 2;
+        }
+        if (uint64_t(ms) > kLongestSession) {
+            std::cerr << scriptPath << ":" << lineNo << ": " << ms << " ms is past what a session can last (at most "
+                      << kLongestSession << ")\n";
             return 2;
         }
         c.at = uint64_t(ms);
@@ -229,7 +249,33 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
     }
     std::stable_sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
 
-    HeadlessRun run(gameDir, tracePath);
+    // Every output is checked before anything runs: none may take the place
+    // of what the game reads, and each must be writable.
+    HeadlessRun run(gameDir);
+    OutputCheck outputs(gameDir, run.files().dataDir(), scriptPath);
+    if (!tracePath.empty()) {
+        if (const std::string why = outputs.refusal(tracePath, true); !why.empty()) {
+            std::cerr << "valmerio: --trace " << tracePath << ": " << why << "\n";
+            return 2;
+        }
+        outputs.taken(tracePath);
+    }
+    for (const Command& c : cmds) {
+        if (c.verb != "shot" && c.verb != "state") continue;
+        if (const std::string why = outputs.refusal(c.arg); !why.empty()) {
+            std::cerr << scriptPath << ":" << c.line << ": " << c.verb << " " << c.arg << ": " << why << "\n";
+            return 2;
+        }
+    }
+    if (run.files().lockDataFolder() == PosixFileSystem::FolderLock::HeldElsewhere) {
+        std::cerr << "valmerio: the game already runs on the folder " << run.files().dataDir()
+                  << "; this run would change its settings under it, and does not start\n";
+        return 1;
+    }
+    if (!tracePath.empty() && !run.openTrace(tracePath)) {
+        std::cerr << "valmerio: cannot write the trace " << tracePath << "\n";
+        return 2;
+    }
     run.keepTraceInMemory = false;
     for (const Command& c : cmds)
         if (c.verb == "music")
@@ -256,7 +302,7 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         std::cerr << "valmerio: " << e.what() << "\n";
         return 1;
     }
-    return 0;
+    return run.traceFailed() ? 1 : 0;
 }
 
 }  // namespace vm

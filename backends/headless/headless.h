@@ -41,6 +41,13 @@ public:
     bool shot(const std::string& pngPath);
     bool state(const std::string& jsonPath);
 
+    // Where the trace goes from now on (the constructor's `tracePath` opens
+    // it too); false when it cannot be opened.
+    bool openTrace(const std::string& path);
+    // A trace line that could not be written (the disk full): said once on
+    // stderr, and the run ends with a failure.
+    bool traceFailed() const { return traceFailed_; }
+
     void trace(const std::string& line) override;
     // Printed on stderr as the real window does, and kept for tests.
     void warn(const std::string& line) override;
@@ -67,6 +74,8 @@ private:
     std::vector<std::string> trace_;
     std::vector<std::string> warnings_;
     std::ofstream traceFile_;
+    std::string tracePath_;
+    bool traceFailed_ = false;
     bool quit_ = false;
 };
 
@@ -74,7 +83,11 @@ private:
 // "at MS up KEY", "at MS click X Y", "at MS rclick X Y", "at MS shot FILE.png", "at MS state FILE.json",
 // "at MS quit"; from a recorded session also "at MS repaint", "at MS
 // tune-end" and "at 0 music recorded|silent|computed", the last applied
-// before the start; '#' starts a comment). Returns the process exit code.
+// before the start; '#' starts a comment). Times past kLongestSession are
+// refused, and so is any output that would take the place of the script, a
+// player file or a file of the game, or that cannot be written; a folder
+// another game runs on is not touched. Returns the process exit code.
+inline constexpr uint64_t kLongestSession = 1000000000000ull;  // ms, some thirty years
 int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath);
 
 // Key names of scripts: up, down, left, right, enter, shift, escape, space,

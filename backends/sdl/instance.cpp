@@ -52,6 +52,13 @@ bool InstanceLock::askHolderToRaise() const { return holder_ > 0 && ::kill(holde
 // SIGUSR1 is blocked in every thread (this runs before any other thread
 // starts, and threads take the mask of the one that makes them) and read
 // from a descriptor instead, so no handler and no shared flag are needed.
+void InstanceLock::blockRaiseSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void InstanceLock::listenForRaise() {
     sigset_t set;
     sigemptyset(&set);

@@ -21,8 +21,11 @@ public:
     // The holder is asked with SIGUSR1; true when the signal went.
     bool askHolderToRaise() const;
 
-    // The holder's side, before any other thread starts: from then on
-    // SIGUSR1 is a request, which raiseRequested() takes.
+    // Before any other thread starts (SDL's included): SIGUSR1 no longer
+    // ends the process, so a request that comes early waits to be read.
+    static void blockRaiseSignal();
+    // The holder's side: from then on SIGUSR1 is a request, which
+    // raiseRequested() takes.
     void listenForRaise();
     bool raiseRequested();
 

@@ -43,7 +43,57 @@ constexpr int kEndBlockFrames = kTuneEndBlockFrames;
 constexpr int kWaveChannel = 0;
 constexpr uint64_t kTailSeconds = 4;  // longer than any reverb or chorus tail
 
+// What the synthesizer says (a damaged soundfont makes it say a lot): kept
+// off the terminal, and summed up by the game in one line.
+struct SynthLog {
+    std::mutex m;
+    int count = 0;
+    std::string first;
+    static void collect(int level, const char* message, void* data) {
+        if (level != FLUID_PANIC && level != FLUID_ERR && level != FLUID_WARN) return;  // chatter
+        auto* log = static_cast<SynthLog*>(data);
+        std::lock_guard<std::mutex> lock(log->m);
+        if (log->count++ == 0 && message) log->first = message;
+    }
+    // The soundfont loader's own library reports through GLib's log.
+    static void collectGlib(const char*, int, const char* message, void* data) { collect(FLUID_ERR, message, data); }
+    void listen() {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, &SynthLog::collect, this);
+    }
+    static void silence() {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+    }
+    // GLib's default log handler while the soundfonts load (GLib is there
+    // only as the synthesizer's own library, so it is looked up, not linked).
+    using GlibHandler = void (*)(const char*, int, const char*, void*);
+    struct GlibLogTaken {
+        using Setter = GlibHandler (*)(GlibHandler, void*);
+        Setter set = reinterpret_cast<Setter>(::dlsym(RTLD_DEFAULT, "g_log_set_default_handler"));
+        GlibHandler old = nullptr;
+        void* oldData = nullptr;
+        explicit GlibLogTaken(SynthLog& log) {
+            if (set) old = set(&SynthLog::collectGlib, &log);
+        }
+        ~GlibLogTaken() {
+            if (set) set(old, oldData);
+        }
+    };
+    // The messages so far, in words, and forgotten.
+    std::string take() {
+        std::lock_guard<std::mutex> lock(m);
+        std::string out = count == 0 ? std::string("no reason given")
+                                     : "the synthesizer: " + first +
+                                           (count > 1 ? " (and " + std::to_string(count - 1) + " more)" : std::string());
+        count = 0;
+        first.clear();
+        return out;
+    }
+};
+
 struct Engine {
+    SynthLog log;
     // Guards the synthesizer, the player and the tune against the audio
     // thread, which renders under it.
     std::mutex m;
@@ -246,16 +296,21 @@ bool fileExists(const char* path) {
 
 // The synthesizer with the best soundfont installed; false when there is none.
 bool startSynth(Engine& e) {
+    e.log.listen();
+    const SynthLog::GlibLogTaken glib(e.log);
     for (const GmSoundfont& sf : gmSoundfonts()) {
         if (!fileExists(sf.path)) continue;
         if (!e.settings) e.settings = newGameSynthSettings(double(e.rate));
         if (!e.settings) return false;
         if (!e.synth) e.synth = new_fluid_synth(e.settings);
         if (!e.synth) return false;
+        e.log.take();
         if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
             e.soundfont = sf.path;
+            e.log.take();
             return true;
         }
+        std::fprintf(stderr, "valmerio: the soundfont %s cannot be read (%s)\n", sf.path, e.log.take().c_str());
     }
     if (e.synth) delete_fluid_synth(e.synth);
     e.synth = nullptr;
@@ -357,6 +412,7 @@ void SdlAudio::close() {
         if (e->synth) delete_fluid_synth(e->synth);
         if (e->settings) delete_fluid_settings(e->settings);
     }
+    SynthLog::silence();  // the log it wrote into goes with the engine
     p_->engine.reset();
 }
 

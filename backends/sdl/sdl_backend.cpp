@@ -288,7 +288,46 @@ int Session::step(const SDL_Event* first) {
 
 }  // namespace
 
+// SDL falls back on its offscreen or dummy driver when no display answers,
+// and the game would then play, unseen, for ever: those run only when the
+// player asks for them by name.
+static bool openVideo(std::string& why) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool named = asked && *asked;
+    const char* display = std::getenv("DISPLAY");
+    const std::string where = display && *display ? "DISPLAY=" + std::string(display) + " names no display that answers"
+                                                  : std::string("DISPLAY is not set");
+    const std::string advice = "; start the game on a desktop, or without a window: valmerio --headless --script FILE";
+    // The drivers of a desktop, in SDL's own order: Wayland only where its
+    // socket folder can be (else its library complains on the terminal).
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime && *runtime ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = named ? "cannot open a window: " + std::string(SDL_GetError()) : "no display to open the window on (" + where + ")" + advice;
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!named && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = "no display to open the window on (" + where + ")" + advice;
+        return false;
+    }
+    return true;
+}
+
 int runSdlGame(const SdlOptions& opt) {
+    InstanceLock::blockRaiseSignal();
+    // Declared first, so that it ends last: after the audio and the window.
+    struct QuitAtEnd {
+        ~QuitAtEnd() { SDL_Quit(); }
+    } quitAtEnd;
+    std::string why;
+    // No display, no game: told before any lock is taken, so that nothing
+    // is left claiming to run.
+    if (!openVideo(why)) {
+        std::cerr << "valmerio: " << why << "\n";
+        return 1;
+    }
     InstanceLock instance;
     if (instance.heldElsewhere()) {
         // Nothing is opened and nothing written; the player is told, and the
@@ -299,22 +338,23 @@ int runSdlGame(const SdlOptions& opt) {
         return 0;
     }
     instance.listenForRaise();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+    // One game per settings folder, whoever started it and from where.
+    PosixFileSystem files(opt.gameDir);
+    if (files.lockDataFolder() == PosixFileSystem::FolderLock::HeldElsewhere) {
+        std::cerr << "valmerio: the game already runs on the folder " << files.dataDir()
+                  << " (started from another session); this start writes nothing and ends\n";
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
         std::cerr << "valmerio: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
-    // Declared first, so that it ends last: after the audio and the window.
-    struct QuitAtEnd {
-        ~QuitAtEnd() { SDL_Quit(); }
-    } quitAtEnd;
     SdlWindow window;
-    std::string why;
     if (!window.open(opt.scale, why)) {
         std::cerr << "valmerio: " << why << "\n";
         return 1;
     }
 
-    PosixFileSystem files(opt.gameDir);
     SdlPictureDecoder pictures;
     auto fonts = makeSystemFontRasterizer();
     SdlAudio audio;  // closed on every way out
