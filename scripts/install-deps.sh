@@ -15,7 +15,7 @@ declare -A sets=(
   [web]="@player emscripten node-acorn libstb-dev opus-tools dpkg-dev python3"
   [npm]="npm"
   [tests]="@player @web chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
-           desktop-file-utils appstream dpkg-dev lintian time"
+           desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8"
 )
 
 usage() {

@@ -44,7 +44,7 @@ player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-m
         timgm6mb-soundfont)
 web=(emscripten node-acorn libstb-dev opus-tools python3)
 bench=(chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
-       desktop-file-utils appstream dpkg-dev lintian time)
+       desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8)
 
 # A player's bare machine, as a user: sudo for apt, the player's set only.
 run play.sh none 1000 --scale 2

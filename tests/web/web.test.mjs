@@ -124,6 +124,7 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   });
   let page = await openPage(context, s.url);
   await waitState(page, 'ready');
+  await page.evaluate(() => { window.valmerio.traced = []; window.valmerio.trace = (l) => window.valmerio.traced.push(l); });
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
   const st = () => page.evaluate(() => window.valmerio.state());
@@ -134,15 +135,16 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
   // The pad: down once (d-pad), A to answer.
-  const padPress = async (button) => {
+  // Held until the game has acted on it, as a player holds a button.
+  const padPress = async (button, acted) => {
     await page.evaluate((b) => { window.testPad.buttons[b].pressed = true; }, button);
-    await page.waitForTimeout(120);
+    await page.waitForFunction(acted, null, { timeout: 30000 }).catch(async (e) => {
+      throw new Error(e.message + ' in state ' + JSON.stringify(await st()) + (await page.evaluate(() => window.valmerio.traced.slice(-20).join('\n'))));
+    });
     await page.evaluate((b) => { window.testPad.buttons[b].pressed = false; }, button);
   };
-  await padPress(13);
-  await page.waitForFunction(() => window.valmerio.state().settingsCursor === 1);
-  await padPress(0);
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  await padPress(13, () => window.valmerio.state().settingsCursor === 1);
+  await padPress(0, () => window.valmerio.state().eventNo === 1);
   const answered = await st();
   assert.equal(answered.cpuClass, 1);
   assert.equal(answered.fontChoice, 1);

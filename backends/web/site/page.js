@@ -277,13 +277,18 @@
     function key(down, vk) {
       if (ended) return;
       if (down) {
-        lateUps.delete(vk);
+        // Releases held back happened before this press: the game gets
+        // them first, in the order the player made them.
+        for (const held of [...lateUps]) { lateUps.delete(held); downAt.delete(held); send(false, held); }
         downAt.set(vk, mod._vm_total_ticks());
       } else if (downAt.get(vk) === mod._vm_total_ticks()) {
         lateUps.add(vk);
         return;
       }
       if (!down) downAt.delete(vk);
+      send(down, vk);
+    }
+    function send(down, vk) {
       mod._vm_key(down ? 1 : 0, vk, now());
       if (mod.UTF8ToString(mod._vm_error())) return failed();
       repump();
@@ -370,9 +375,13 @@
         const ax = gp.axes[0] || 0, ay = gp.axes[1] || 0, b = (i) => !!(gp.buttons[i] && gp.buttons[i].pressed);
         const want = { 38: b(12) || ay < -0.5, 40: b(13) || ay > 0.5, 37: b(14) || ax < -0.5, 39: b(15) || ax > 0.5,
           13: b(0), 16: b(1) };
-        for (const vk of Object.keys(want)) {
-          const id = gp.index + ':' + vk, held = padHeld.get(id) || false;
-          if (want[vk] !== held) { padHeld.set(id, want[vk]); key(want[vk], Number(vk)); }
+        // Releases first: a button let go and another pressed between two
+        // looks were let go and pressed in that order.
+        for (const pressing of [false, true]) {
+          for (const vk of Object.keys(want)) {
+            const id = gp.index + ':' + vk, held = padHeld.get(id) || false;
+            if (want[vk] === pressing && held !== pressing) { padHeld.set(id, pressing); key(pressing, Number(vk)); }
+          }
         }
       }
     }
