@@ -108,6 +108,23 @@ test('every golden moment is the desktop frame, pixel for pixel', async () => {
   const names = Object.keys(got);
   assert.equal(names.length, 13, 'moments reached: ' + names.join(' '));
   for (const name of names) assert.equal(got[name], golden.get(name), name);
+
+  // An episode was seen: the portraits arrive, and the director's copy
+  // offers all eighteen as one download.
+  await page.evaluate(() => window.valmerio.bonusLoaded);
+  const download = page.waitForEvent('download', { timeout: 60000 });
+  const copied = await page.evaluate(`(() => { ${player}
+    if (!P.readUntil(P.mainMenu, 400)) throw new Error('no main menu after the credits');
+    P.chooseMenuTile(2);
+    P.until(P.submenu);
+    for (let i = 0; i < 2; ++i) P.press(37);
+    P.press(39); P.press(39); P.press(13);
+    P.readUntil(() => v.downloads === 1, 40);
+    return v.lastDownload;
+  })()`);
+  assert.deepEqual(copied, Array.from({ length: 18 }, (_, i) => 'Captive' + (i + 1) + '.png'));
+  const zip = await download;
+  assert.equal(zip.suggestedFilename(), 'valmerio-portraits.zip');
   noProblems(page);
   await context.close();
 });
