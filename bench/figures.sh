@@ -60,3 +60,6 @@ bench/window_probe.sh "$game" 10 credits
 echo
 echo "== Timer accuracy of the real window"
 bench/timer_accuracy.sh "$game" 10
+
+echo
+bench/web_figures.sh "$b"

@@ -73,7 +73,7 @@ struct WebGame {
     TimerSchedule timers;
     PumpClient pump{*this};
     std::string error, text;
-    std::vector<uint8_t> rgba;
+    std::vector<uint32_t> rgba;  // the frame as the canvas takes it
     uint64_t presentedGen = ~0ull;
     bool running = false;
 
@@ -214,15 +214,21 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vm_frame(int force) {
     vm::composeFrame(*w.game, pixels.data(), size_t(vm::kClientWidth));
     // After: making the frame may settle owed drawing, which counts as a change.
     w.presentedGen = w.game->surfaceChanges;
-    w.rgba.resize(pixels.size() * 4);
+    // 0x00RRGGBB words to the canvas's R, G, B, A bytes: one word each,
+    // which the compiler turns into vector operations.
+    w.rgba.resize(pixels.size());
+    uint32_t* out = w.rgba.data();
     for (size_t i = 0; i < pixels.size(); ++i) {
         const uint32_t p = pixels[i];
-        w.rgba[4 * i] = uint8_t(p >> 16);
-        w.rgba[4 * i + 1] = uint8_t(p >> 8);
-        w.rgba[4 * i + 2] = uint8_t(p);
-        w.rgba[4 * i + 3] = 255;
+        out[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
     }
-    return w.rgba.data();
+    return reinterpret_cast<const uint8_t*>(w.rgba.data());
+}
+
+// Whether there is a newer frame to show than the last one taken.
+EMSCRIPTEN_KEEPALIVE int vm_frame_changed() {
+    auto& w = web();
+    return w.game && w.game->surfaceChanges != w.presentedGen ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int vm_frame_width() { return vm::kClientWidth; }

@@ -188,6 +188,7 @@
     page.audio = audio;
 
     setState('ready');
+    page.readyAt = performance.now();
     status.textContent = '';
     prompt.hidden = false;
     await new Promise((resolve) => {
@@ -247,7 +248,10 @@
     // Wakes at the next deadline of the game's timers (or a tune's end).
     function pump() {
       timer = 0;
+      // The pads are looked at as often as the game looks at its keys.
+      if (!ended) pads();
       const next = mod._vm_pump(now());
+      if (mod._vm_frame_changed()) wantFrame();
       if (lateUps.size) releaseLate();
       if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
@@ -268,6 +272,7 @@
       if (!p) return;
       image.data.set(mod.HEAPU8.subarray(p, p + W * H * 4));
       ctx.putImageData(image, 0, 0);
+      if (!page.firstFrameAt) page.firstFrameAt = performance.now();
     }
 
     // A key is let go only after the game's main timer has fired once
@@ -292,6 +297,14 @@
       mod._vm_key(down ? 1 : 0, vk, now());
       if (mod.UTF8ToString(mod._vm_error())) return failed();
       repump();
+    }
+    // A frame is drawn on the display's next refresh when the game made a
+    // new one, and only then: an idle game costs the page nothing.
+    let framePending = false;
+    function wantFrame() {
+      if (framePending) return;
+      framePending = true;
+      requestAnimationFrame(() => { framePending = false; draw(false); });
     }
     function releaseLate() {
       for (const vk of lateUps) {
@@ -386,11 +399,6 @@
       }
     }
 
-    function frame() {
-      if (!ended) pads();
-      draw(false);
-      requestAnimationFrame(frame);
-    }
 
     if (!mod._vm_start(now())) return failed();
     setState('running');
@@ -413,7 +421,6 @@
     page.choiceAt = (x, y) => mod._vm_choice_at(x, y);
     draw(true);
     if (!manualClock) pump();
-    requestAnimationFrame(frame);
     addEventListener('pagehide', () => mod._vm_close());
   }
 

@@ -1,0 +1,146 @@
+// The browser edition's figures, in the system's Chromium, each beside its
+// goal and the desktop's figure measured in the same run:
+//  - the first screen from navigation, cold cache (the start prompt, and
+//    the first game frame after the start gesture);
+//  - the bytes fetched up to the greeting, and the whole site;
+//  - a credits tick and an effect frame with the composition of the frame
+//    to show, in the browser, against the same in the desktop build
+//    (BM_credits_tick/BM_effect_frame back to back, given by the caller);
+//  - CPU of the browser's processes idle on the main menu, and the page's memory.
+// usage: node bench/web_figures.mjs NATIVE_CREDITS_MS NATIVE_EFFECT_MS
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+const require = createRequire(import.meta.url);
+const harness = await import(path.resolve(path.dirname(new URL(import.meta.url).pathname), '../tests/web/harness.mjs'));
+const { serve, launch, openPage, waitState, player } = harness;
+
+const [nativeCredits, nativeEffect] = process.argv.slice(2).map(Number);
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+const fmt = (v, d = 2) => Number(v).toFixed(d);
+
+const browser = await launch();
+const s = await serve();
+try {
+  // First screen, cold: a new profile each time.
+  const ready = [], first = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext();
+    const page = await openPage(context, s.url);
+    await waitState(page, 'ready');
+    ready.push(await page.evaluate(() => window.valmerio.readyAt));
+    await page.mouse.click(5, 5);
+    await page.waitForFunction(() => window.valmerio.firstFrameAt);
+    first.push(await page.evaluate(() => window.valmerio.firstFrameAt));
+    await context.close();
+  }
+  console.log(`first screen from navigation, cold cache, localhost (goal <= 1500 ms): start prompt ${fmt(median(ready), 0)} ms, ` +
+    `first game frame ${fmt(median(first), 0)} ms (medians of 5; the gesture comes at once)`);
+
+  // Bytes up to the greeting: a first start played in real time.
+  {
+    const counted = await serve();
+    const context = await browser.newContext();
+    const page = await openPage(context, counted.url);
+    await waitState(page, 'ready');
+    await page.mouse.click(5, 5);
+    const st = () => page.evaluate(() => window.valmerio.state());
+    await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.valmerio.state().eventNo === 3 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+    await page.waitForTimeout(1500);  // the greeting's tune arrives
+    void st;
+    const total = fs.readdirSync(harness.site, { recursive: true }).map((f) => path.join(harness.site, f))
+      .filter((f) => fs.statSync(f).isFile()).reduce((n, f) => n + fs.statSync(f).size, 0);
+    console.log(`bytes fetched up to the greeting (goal <= 6 MB): ${fmt(counted.bytesSent() / 1e6)} MB; ` +
+      `the whole volume (every file of the site): ${fmt(total / 1e6)} MB`);
+
+    // Idle on the main menu: read the greeting on, then CPU over 10 s.
+    for (let i = 0; i < 120; ++i) {
+      const x = await st();
+      if (x.tickMode === 3 && x.selectScreen === 3) break;
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(150);
+    }
+    const pids = () => {
+      const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
+      const parent = new Map();
+      for (const p of all) {
+        try { parent.set(p, fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]); } catch { /* gone */ }
+      }
+      const root = String(process.pid);  // Chromium is this process's child
+      const out = new Set([root]);
+      for (let grew = true; grew;) {
+        grew = false;
+        for (const [p, pp] of parent) if (out.has(pp) && !out.has(p)) { out.add(p); grew = true; }
+      }
+      return [...out].filter(Boolean);
+    };
+    const cpu = () => pids().reduce((n, p) => {
+      try { const f = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' '); return n + Number(f[11]) + Number(f[12]); } catch { return n; }
+    }, 0);
+    const hz = 100;
+    const c0 = cpu(), t0 = Date.now();
+    await page.waitForTimeout(10000);
+    const used = (cpu() - c0) / hz / ((Date.now() - t0) / 1000) * 100;
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const wasm = await page.evaluate(() => window.valmerio.module.HEAPU8.length);
+    console.log(`the browser's processes idle on the main menu, music playing (goal <= 3 % of a core): ${fmt(used, 1)} %`);
+    console.log(`the page's memory: JavaScript heap ${fmt(metrics.JSHeapUsedSize / 1e6, 1)} MB, the game's WebAssembly memory ${fmt(wasm / 1e6, 1)} MB`);
+    await context.close();
+    await counted.close();
+  }
+
+  // A credits tick and an effect frame, on the manual clock, each with
+  // the composition of the frame to show (as the page draws it).
+  {
+    const context = await browser.newContext();
+    const page = await openPage(context, s.url + '?clock=manual');
+    await waitState(page, 'ready');
+    await page.mouse.click(5, 5);
+    await waitState(page, 'running');
+    const r = await page.evaluate(`(() => { ${player}
+      const mod = v.module;
+      const time = (keepGoing, n) => {
+        const out = [];
+        while (out.length < n && keepGoing(P.s())) {
+          const before = v.ticks();
+          const t0 = performance.now();
+          let next = mod._vm_advance_to(v.now());
+          while (v.ticks() === before) next = mod._vm_advance_to(next);
+          mod._vm_frame(1);
+          out.push(performance.now() - t0);
+        }
+        return out;
+      };
+      P.press(13); P.press(13);
+      P.until((s) => s.effectKind !== 0);
+      const effect = time((s) => s.effectKind !== 0, 200);
+      P.until((s) => s.eventNo === 2 && s.stepNo === 4);
+      P.press(13);
+      if (!P.readUntil(P.mainMenu)) throw new Error('no main menu');
+      // The credits need an episode seen first: the spoiler guard otherwise.
+      P.chooseMenuTile(0); P.until(P.collection); P.chooseCell(0, 0);
+      if (!P.readUntil(P.collection, 400)) throw new Error('the episode did not end');
+      P.press(16); P.until(P.mainMenu); P.chooseMenuTile(3);
+      P.until((s) => s.tickMode === 7, 120000);
+      const credits = time((s) => s.tickMode === 7, 600);
+      return { effect, credits };
+    })()`);
+    const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;
+    console.log(`credits tick with its composition, back to back (goal <= 2x the desktop): browser ${fmt(mean(r.credits), 3)} ms ` +
+      `(mean of ${r.credits.length}), desktop ${fmt(nativeCredits, 3)} ms: ${fmt(mean(r.credits) / nativeCredits)}x`);
+    console.log(`effect frame with its composition, back to back (goal <= 2x the desktop): browser ${fmt(mean(r.effect), 3)} ms ` +
+      `(mean of ${r.effect.length}), desktop ${fmt(nativeEffect, 3)} ms: ${fmt(mean(r.effect) / nativeEffect)}x`);
+    await context.close();
+  }
+} finally {
+  await s.close();
+  await browser.close();
+}
