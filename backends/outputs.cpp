@@ -23,15 +23,6 @@ std::string realPath(const std::string& p) {
     return out;
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool sameFile(const struct stat& a, const std::string& other) {
     struct stat b;

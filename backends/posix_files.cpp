@@ -17,6 +17,16 @@
 
 namespace vm {
 
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 FileError fileErrorFromErrno(int e) {
     switch (e) {
     case 0: return FileError::None;
@@ -152,15 +162,6 @@ FileError writeAll(int fd, const uint8_t* p, size_t n) {
     return FileError::None;
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The name of the temporary file a write of `name` goes through; the
 // start-up sweep removes exactly these.

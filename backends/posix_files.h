@@ -26,6 +26,10 @@ struct WriteSeams {
     FolderSync syncFolder;
 };
 
+// The folder a real path names a file in ("." for a bare name), and the name.
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);
+
 // Maps an errno value from a failed file operation onto the game's kinds.
 FileError fileErrorFromErrno(int e);
 

@@ -65,6 +65,7 @@ set(VM_SCREENSHOTS "")
 if(VALMERIO_SCREENSHOT_URL)
   set(VM_SCREENSHOTS "  <screenshots>\n")
   foreach(shot "title;The title screen" "menu;The main menu" "greeting;The director's greeting"
+               "episode;An episode: the goblin in his prison" "collection;The collection of episodes"
                "settings;The settings screen of a first start")
     list(GET shot 0 file)
     list(GET shot 1 caption)

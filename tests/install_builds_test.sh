@@ -12,11 +12,17 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 app=org.valmerio.Valmerio
 
+# The browser build: emscripten's toolchain, and the libjpeg ./web.sh built for it.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcc_dir=$(dirname "$(readlink -f "$(command -v emcc || echo /nonexistent/emcc)")")
+web_jpeg=$src/build-web/deps/jpeg
+
 # One line a build: name | configure arguments | targets built before
 # installing | a command it needs | what its install may hold (a function below).
 builds=(
   "game|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON|valmerio assets||game_files"
   "fuzz|-DCMAKE_CXX_COMPILER=clang++ -DVALMERIO_FUZZ=ON|||no_files"
+  "web|-DCMAKE_TOOLCHAIN_FILE=$emcc_dir/cmake/Modules/Platform/Emscripten.cmake -DVALMERIO_WEB_JPEG=$web_jpeg||emcc|no_files"
 )
 
 # The game: its folder as the build made it (without the player's files), a
@@ -38,6 +44,10 @@ for line in "${builds[@]}"; do
   IFS='|' read -r name args targets needs allowed <<<"$line"
   if [ -n "$needs" ] && ! command -v "$needs" >/dev/null; then
     echo "$name: skipped, $needs is not installed"
+    continue
+  fi
+  if [ "$name" = web ] && [ ! -f "$web_jpeg/lib/libjpeg.a" ]; then
+    echo "$name: skipped, ./web.sh has not built libjpeg for the web yet"
     continue
   fi
   build=$work/$name prefix=$work/$name-prefix
