@@ -107,30 +107,35 @@ try {
     await waitState(page, 'running');
     const r = await page.evaluate(`(() => { ${player}
       const mod = v.module;
-      const time = (keepGoing, n) => {
-        const out = [];
-        while (out.length < n && keepGoing(P.s())) {
-          const before = v.ticks();
-          const t0 = performance.now();
-          let next = mod._vm_advance_to(v.now());
-          while (v.ticks() === before) next = mod._vm_advance_to(next);
-          mod._vm_frame(1);
-          out.push(performance.now() - t0);
-        }
-        return out;
+      // One tick of the main timer, timed with the composition of the
+      // frame the page then shows; \`keep\` says from the state before it
+      // whether the tick counts.
+      const tick = (keep, out) => {
+        const counts = keep(P.s());
+        // Everything due before the main timer first (the music watch),
+        // then that firing and the frame, timed.
+        const at = mod._vm_next_total();
+        mod._vm_advance_to(at - 1);
+        const t0 = performance.now();
+        mod._vm_advance_to(at);
+        mod._vm_frame(1);
+        if (counts) out.push(performance.now() - t0);
       };
+      const effect = [], credits = [];
+      const inEffect = (s) => s.effectKind !== 0;
+      // Every transition from the settings screen to the main menu, Enter
+      // now and then to read on.
       P.press(13); P.press(13);
-      P.until((s) => s.effectKind !== 0);
-      const effect = time((s) => s.effectKind !== 0, 200);
-      P.until((s) => s.eventNo === 2 && s.stepNo === 4);
-      P.press(13);
-      if (!P.readUntil(P.mainMenu)) throw new Error('no main menu');
+      for (let i = 0; i < 6000 && !P.mainMenu(P.s()); ++i) {
+        tick(inEffect, effect);
+        if (i % 40 === 39 && !inEffect(P.s())) P.tap(13);
+      }
       // The credits need an episode seen first: the spoiler guard otherwise.
       P.chooseMenuTile(0); P.until(P.collection); P.chooseCell(0, 0);
       if (!P.readUntil(P.collection, 400)) throw new Error('the episode did not end');
       P.press(16); P.until(P.mainMenu); P.chooseMenuTile(3);
       P.until((s) => s.tickMode === 7, 120000);
-      const credits = time((s) => s.tickMode === 7, 600);
+      for (let i = 0; i < 600 && P.s().tickMode === 7; ++i) tick(() => true, credits);
       return { effect, credits };
     })()`);
     const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;

@@ -45,6 +45,10 @@ public:
     // The backend calls it once per click, on the press; the game itself
     // lets the key go again after the next tick of the main timer.
     void onPointer(int x, int y, PointerButton button);
+    // A tick of the main timer would do nothing: a selection screen with no
+    // key to take and no click's keys to feed. A backend that can sleep
+    // until the next key need not wake for such ticks.
+    bool mainTimerIdle() const;
 
     // Timers as the backend must run them: intervals as the game set them.
     int totalInterval = 100;

@@ -20,4 +20,6 @@ void Game::onTotalTick() {
     pointerAfterTick();
 }
 
+bool Game::mainTimerIdle() const { return tickMode == 3 && keyCode == 0 && pointerHeld_ == 0; }
+
 }  // namespace vm

@@ -4,6 +4,7 @@
 // `vm_frame` on each animation frame. Everything runs on the page's one
 // thread, as the window's messages did.
 #include <emscripten.h>
+#include <wasm_simd128.h>
 
 #include <memory>
 #include <string>
@@ -118,6 +119,21 @@ WebGame& web() {
     return w;
 }
 
+// 0x00RRGGBB words (bytes B, G, R, 0 in memory) into R, G, B, 255 bytes,
+// four pixels per vector operation.
+void toCanvasBytes(uint32_t* px, size_t n) {
+    const v128_t alpha = wasm_i32x4_splat(int32_t(0xFF000000u));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const v128_t v = wasm_v128_load(px + i);
+        wasm_v128_store(px + i, wasm_v128_or(wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15), alpha));
+    }
+    for (; i < n; ++i) {
+        const uint32_t p = px[i];
+        px[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+}
+
 Bytes bytesOf(const uint8_t* data, int size) { return Bytes(data, data + size); }
 
 }  // namespace
@@ -166,6 +182,9 @@ EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
         w.offerDownloads();
     });
     if (!w.running || !w.game->timersEnabled) return -1;
+    // Nothing to do until a key, a click or a tune's end: the page sleeps
+    // (it still looks now and then, and at once on any input).
+    if (w.game->mainTimerIdle() && !w.pump.watchWouldAct()) return 1e15;
     return double(next);
 }
 
@@ -210,18 +229,14 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vm_frame(int force) {
     auto& w = web();
     if (!w.game) return nullptr;
     if (!force && w.game->surfaceChanges == w.presentedGen) return nullptr;
-    static std::vector<uint32_t> pixels(size_t(vm::kClientWidth) * vm::kClientHeight);
-    vm::composeFrame(*w.game, pixels.data(), size_t(vm::kClientWidth));
+    // Composed straight into the canvas's buffer, then turned in place into
+    // the bytes the canvas takes.
+    w.rgba.resize(size_t(vm::kClientWidth) * vm::kClientHeight);
+    uint32_t* px = w.rgba.data();
+    vm::composeFrame(*w.game, px, size_t(vm::kClientWidth));
     // After: making the frame may settle owed drawing, which counts as a change.
     w.presentedGen = w.game->surfaceChanges;
-    // 0x00RRGGBB words to the canvas's R, G, B, A bytes: one word each,
-    // which the compiler turns into vector operations.
-    w.rgba.resize(pixels.size());
-    uint32_t* out = w.rgba.data();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t p = pixels[i];
-        out[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    }
+    vm::toCanvasBytes(px, w.rgba.size());
     return reinterpret_cast<const uint8_t*>(w.rgba.data());
 }
 
@@ -259,6 +274,9 @@ EMSCRIPTEN_KEEPALIVE const char* vm_state() {
 
 // The choice of the selection screen under a point, -1 for none (tests).
 EMSCRIPTEN_KEEPALIVE int vm_choice_at(int x, int y) { return web().game ? web().game->choiceAt(x, y) : -1; }
+
+// When the main timer fires next (benchmarks time that firing alone).
+EMSCRIPTEN_KEEPALIVE double vm_next_total() { return double(web().timers.nextTotal); }
 
 EMSCRIPTEN_KEEPALIVE double vm_total_ticks() { return double(web().pump.totalTicks); }
 // Whether the bonus portraits may be wanted: after an episode was seen.

@@ -7,6 +7,7 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
+#define STBI_NO_THREAD_LOCALS  // one thread, and no shared memory for thread-local data
 #include <stb/stb_image.h>
 
 extern "C" {

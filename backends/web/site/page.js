@@ -246,23 +246,30 @@
     }
 
     // Wakes at the next deadline of the game's timers (or a tune's end).
+    let pumping = false;
     function pump() {
+      clearTimeout(timer);
       timer = 0;
+      pumping = true;
       // The pads are looked at as often as the game looks at its keys.
       if (!ended) pads();
       const next = mod._vm_pump(now());
-      if (mod._vm_frame_changed()) wantFrame();
       if (lateUps.size) releaseLate();
+      pumping = false;
+      if (mod._vm_frame_changed()) wantFrame();
       if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
       if (manualClock) return;
       const tuneEnd = audio.music.endsAt() - t0;
-      const wait = Math.max(0, Math.min(next, tuneEnd) - now());
+      let wait = Math.max(0, Math.min(next, tuneEnd) - now());
+      // A game controller is read on the game's own cadence, idle or not.
+      if (padConnected()) wait = Math.min(wait, 50);
       timer = setTimeout(pump, Math.min(wait, 1000));
     }
+    // After a key, a click or a tune's end: the game acts on it now. Inside
+    // a pump (a held-back release, a pad) the pump itself sets the next wake.
     function repump() {
-      if (ended || manualClock) return;
-      clearTimeout(timer);
+      if (ended || manualClock || pumping) return;
       pump();
     }
     audio.onTuneEnd = repump;
@@ -381,6 +388,11 @@
     // Game controllers through the Gamepad interface, mapped as on the
     // desktop: d-pad and left stick are the arrows, A Enter, B Shift.
     const padHeld = new Map();
+    function padConnected() {
+      const list = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (const gp of list) if (gp && gp.connected !== false) return true;
+      return false;
+    }
     function pads() {
       const list = navigator.getGamepads ? navigator.getGamepads() : [];
       for (const gp of list) {
