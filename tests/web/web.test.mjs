@@ -290,3 +290,32 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
   noProblems(page);
   await context.close();
 });
+
+test('a tab held back (as a browser throttles a hidden one) slows the game and breaks nothing', async () => {
+  const s = await server();
+  const context = await browser.newContext();
+  const page = await openPage(context, s.url);
+  await waitState(page, 'ready');
+  await page.mouse.click(5, 5);
+  await waitState(page, 'running');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.keyboard.press('Enter');
+  // The title waits for a key, its main timer at 50 ms.
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+  // The page's thread held for two seconds, as a browser holds a hidden
+  // tab's timers back: the firings it missed are not made up afterwards.
+  const [before, after] = await page.evaluate(() => new Promise((resolve) => {
+    const v = window.valmerio, start = v.ticks(), t = performance.now();
+    while (performance.now() - t < 2000) { /* the tab is away */ }
+    setTimeout(() => resolve([start, v.ticks()]), 120);
+  }));
+  assert.ok(after - before <= 4, `the main timer fired ${after - before} times over a held 2 s and 120 ms`);
+  // And the game goes on: the title takes a key.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });
+  assert.equal(await state(page), 'running');
+  noProblems(page);
+  await context.close();
+});
