@@ -319,3 +319,38 @@ test('a tab held back (as a browser throttles a hidden one) slows the game and b
   noProblems(page);
   await context.close();
 });
+
+test('a damaged picture of the game folder ends the game with its name in the page', async () => {
+  // The site's pack of the game folder, with the rights screen's picture
+  // cut to a few bytes.
+  const { gunzipSync, gzipSync } = await import('node:zlib');
+  const damage = (bytes) => {
+    const b = gunzipSync(bytes), out = [b.subarray(0, 8)];
+    const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+    for (let at = 8, n = v.getUint32(4, true); n > 0; --n) {
+      const len = v.getUint32(at, true), path = b.subarray(at + 4, at + 4 + len).toString();
+      const size = v.getUint32(at + 4 + len, true), start = at + 8 + len;
+      const data = path === 'graphic/event/author.dsg' ? b.subarray(start, start + 40) : b.subarray(start, start + size);
+      const head = Buffer.alloc(8 + len);
+      head.writeUInt32LE(len, 0);
+      b.copy(head, 4, at + 4, at + 4 + len);
+      head.writeUInt32LE(data.length, 4 + len);
+      out.push(head, data);
+      at = start + size;
+    }
+    return gzipSync(Buffer.concat(out));
+  };
+  const s = await server({ rewrite: (rel, data) => (rel.startsWith('core-') ? damage(data) : data) });
+  const context = await browser.newContext();
+  const page = await openPage(context, s.url);
+  await waitState(page, 'ready');
+  await page.mouse.click(5, 5);
+  await waitState(page, 'running');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.keyboard.press('Enter');
+  assert.equal(await waitState(page, ['error'], 30000), 'error');
+  assert.match(await page.textContent('#status'), /author\.dsg/);
+  await context.close();
+});
