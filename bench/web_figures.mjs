@@ -10,9 +10,8 @@
 // usage: node bench/web_figures.mjs NATIVE_CREDITS_MS NATIVE_EFFECT_MS
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-const require = createRequire(import.meta.url);
-const harness = await import(path.resolve(path.dirname(new URL(import.meta.url).pathname), '../tests/web/harness.mjs'));
+import { fileURLToPath } from 'node:url';
+const harness = await import(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../tests/web/harness.mjs'));
 const { serve, launch, openPage, waitState, player } = harness;
 
 const [nativeCredits, nativeEffect] = process.argv.slice(2).map(Number);
@@ -60,11 +59,12 @@ try {
       `the whole volume (every file of the site): ${fmt(total / 1e6)} MB`);
 
     // Idle on the main menu: read the greeting on, then CPU over 10 s.
-    for (let i = 0; i < 120; ++i) {
+    // Enter only while a message waits, then the game's next step.
+    for (let i = 0; i < 200; ++i) {
       const x = await st();
       if (x.tickMode === 3 && x.selectScreen === 3) break;
-      await page.keyboard.press('Enter');
-      await page.waitForTimeout(150);
+      if (x.tickMode === 4 && x.visiblePanels.includes('msgbx')) await page.keyboard.press('Enter');
+      await page.waitForFunction((was) => JSON.stringify(window.valmerio.state()) !== JSON.stringify(was), x, { timeout: 30000 });
     }
     const pids = () => {
       const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));

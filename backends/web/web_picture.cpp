@@ -30,20 +30,20 @@ void jpegFail(j_common_ptr info) {
     std::longjmp(e->jump, 1);
 }
 
-// A warning is data the decoder had to make up (a file cut short, a broken
-// segment): the picture is damaged, as a PNG cut short is.
-void jpegWarn(j_common_ptr info, int level) {
-    if (level < 0) jpegFail(info);
-}
+// Warnings (extraneous bytes, a broken segment the decoder got past) pass,
+// as the desktop's picture library lets them; a JPEG cut short is refused
+// before decoding by the shared checks.
+void jpegQuiet(j_common_ptr, int) {}
 
 std::optional<Image> decodeJpeg(const Bytes& data, std::string* why) {
     jpeg_decompress_struct info{};
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = jpegFail;
-    errors.mgr.emit_message = jpegWarn;
+    errors.mgr.emit_message = jpegQuiet;
     Image img;
-    JSAMPLE* row = nullptr;
+    // Set after the jump point, read after a jump back: volatile.
+    JSAMPLE* volatile row = nullptr;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         delete[] row;

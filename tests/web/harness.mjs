@@ -21,13 +21,17 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '
 // files answered with 404.
 export async function serve(options = {}) {
   const prefix = options.prefix ?? '/games/valmerio/';
+  const root = path.resolve(site) + path.sep;
   let bytesSent = 0;
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     if (!url.pathname.startsWith(prefix)) { res.writeHead(404); res.end(); return; }
-    const rel = decodeURIComponent(url.pathname.slice(prefix.length)) || 'index.html';
-    const file = path.join(site, rel);
-    if (!file.startsWith(site) || (options.missing || []).some((m) => rel.startsWith(m))) {
+    let rel;
+    try { rel = decodeURIComponent(url.pathname.slice(prefix.length)) || 'index.html'; } catch {
+      res.writeHead(400); res.end(); return;
+    }
+    const file = path.resolve(root, rel);
+    if (!file.startsWith(root) || (options.missing || []).some((m) => rel.startsWith(m))) {
       res.writeHead(404); res.end(); return;
     }
     fs.readFile(file, (e, data) => {

@@ -51,7 +51,9 @@ test('the first gesture only starts the game, on a canvas at whole scales', asyn
     await page.setViewportSize({ width: w, height: h });
     await page.waitForFunction((sc) => window.valmerio.scale === sc, scale);
     const b = await page.locator('#screen').boundingBox();
-    assert.deepEqual([b.width, b.height, b.x, b.y], [731 * scale, 544 * scale, (w - 731 * scale) / 2, (h - 544 * scale) / 2]);
+    // Centred, its corner on a whole pixel.
+    assert.deepEqual([b.width, b.height, b.x, b.y],
+      [731 * scale, 544 * scale, Math.round((w - 731 * scale) / 2), Math.round((h - 544 * scale) / 2)]);
   }
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering), 'pixelated');
   noProblems(page);
@@ -113,6 +115,7 @@ test('every golden moment is the desktop frame, pixel for pixel', async () => {
   // offers all eighteen as one download.
   await page.evaluate(() => window.valmerio.bonusLoaded);
   const download = page.waitForEvent('download', { timeout: 60000 });
+  download.catch(() => {});  // awaited below; a failure before it is the one to report
   const copied = await page.evaluate(`(() => { ${player}
     if (!P.readUntil(P.mainMenu, 400)) throw new Error('no main menu after the credits');
     P.chooseMenuTile(2);
@@ -181,11 +184,19 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   await page.mouse.click(365, 272);
   await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });
   // Read the greeting on with clicks until the main menu.
+  // Each click waits for the game to move on (a new step, or the menu).
   for (let i = 0; i < 100; ++i) {
     const x = await st();
     if (x.tickMode === 3 && x.selectScreen === 3) break;
-    await page.mouse.click(365, 272);
-    await page.waitForTimeout(150);
+    if (x.tickMode === 4 && x.visiblePanels.includes('msgbx')) {
+      await page.mouse.click(365, 272);
+      await page.waitForFunction((was) => {
+        const n = window.valmerio.state();
+        return n.stepNo !== was.stepNo || n.eventNo !== was.eventNo || n.tickMode !== 4;
+      }, x, { timeout: 30000 });
+    } else {
+      await page.waitForFunction((was) => JSON.stringify(window.valmerio.state()) !== JSON.stringify(was), x, { timeout: 30000 });
+    }
   }
   assert.equal((await st()).selectScreen, 3);
   // A click on a tile chooses it: the submenu (tile 2) opens.
@@ -209,10 +220,9 @@ test('a second tab says the game is open in the first and starts nothing', async
   assert.equal(await waitState(second, ['already-open', 'ready', 'error']), 'already-open');
   assert.match(await second.textContent('#status'), /別のタブ/);
   assert.equal(await second.evaluate(() => !!window.valmerio.module), false);
-  // Closing the first lets a new tab play.
+  // Closing the first lets the waiting tab load and play.
   await first.close();
-  const third = await openPage(context, s.url);
-  assert.equal(await waitState(third, ['already-open', 'ready', 'error']), 'ready');
+  assert.equal(await waitState(second, ['ready', 'error'], 60000), 'ready');
   noProblems(second);
   await context.close();
 });
@@ -306,12 +316,14 @@ test('a tab held back (as a browser throttles a hidden one) slows the game and b
   await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
   // The page's thread held for two seconds, as a browser holds a hidden
   // tab's timers back: the firings it missed are not made up afterwards.
-  const [before, after] = await page.evaluate(() => new Promise((resolve) => {
+  const fired = await page.evaluate(() => new Promise((resolve) => {
     const v = window.valmerio, start = v.ticks(), t = performance.now();
     while (performance.now() - t < 2000) { /* the tab is away */ }
-    setTimeout(() => resolve([start, v.ticks()]), 120);
+    // The first firing after the hold is one firing, not forty made up.
+    const look = () => (v.ticks() === start ? setTimeout(look, 1) : resolve(v.ticks() - start));
+    look();
   }));
-  assert.ok(after - before <= 4, `the main timer fired ${after - before} times over a held 2 s and 120 ms`);
+  assert.ok(fired <= 2, `the main timer fired ${fired} times at once after a held 2 s`);
   // And the game goes on: the title takes a key.
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });

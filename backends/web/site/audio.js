@@ -21,6 +21,7 @@ class GameAudio {
     this.buffers = new Map();      // file -> Promise<AudioBuffer|null>
     this.decoded = new Map();      // file -> AudioBuffer|null
     this.waveBuffers = new Map();  // game path -> AudioBuffer
+    this.loopBuffers = new Map();  // file -> the looped pass, with the last pass's tail in its start
     this.music = this.makeMusic();
     this.waves = this.makeWaves();
     this.onTuneEnd = null;         // the page wakes the game's pump then
@@ -38,10 +39,16 @@ class GameAudio {
       this.analyser.fftSize = 2048;
       this.analyser.connect(this.ctx.destination);
       this.out = this.analyser;
-      if (this.ctx.state === 'suspended') this.ctx.resume();
+      this.resume();
     } catch (e) {
       this.ctx = null;
     }
+  }
+
+  // A context the browser suspended (no gesture yet, a phone's call)
+  // plays again on the next gesture.
+  resume() {
+    if (this.ctx && this.ctx.state !== 'running' && this.ctx.state !== 'closed') this.ctx.resume().catch(() => {});
   }
 
   now() { return this.manual ? this.manual() : this.ctx ? this.ctx.currentTime * 1000 : performance.now(); }
@@ -99,31 +106,55 @@ class GameAudio {
           a.load(tune.file).then(() => { if (m.tune === tune && m.waiting) { m.waiting = false; m.startSource(); } });
           return true;
         }
-        if (buf === null) { m.failed = true; m.passEnd = a.now(); return true; }
+        // A tune that cannot be played is a silent pass of its length, as
+        // a device without a soundfont would keep the game's time.
+        if (buf === null) { m.failed = true; m.passStart = a.now(); m.passEnd = m.passStart + m.length(); return true; }
         m.startSource();
         return true;
       },
       startSource() {
         const buf = a.decoded.get(m.tune.file);
-        if (!buf) { m.passEnd = a.now(); if (a.onTuneEnd) a.onTuneEnd(); return; }
-        const s = a.ctx.createBufferSource();
-        s.buffer = buf;
-        if (m.loop) {
+        if (!buf) {
+          m.passStart = a.now();
+          m.passEnd = m.passStart + m.length();
+          if (a.onTuneEnd) a.onTuneEnd();
+          return;
+        }
+        const at = a.ctx.currentTime, len = Math.min(buf.duration, m.length() / 1000);
+        const play = (buffer, when, offset, duration) => {
+          const s = a.ctx.createBufferSource();
+          s.buffer = buffer;
+          s.connect(a.out);
+          if (duration === undefined) s.start(when, offset); else s.start(when, offset, duration);
+          m.sources.push(s);
+          return s;
+        };
+        const tail = Math.min(buf.duration - len, len / 2);
+        if (m.loop && tail > 0) {
+          // The first pass as rendered; from its end on, a pass whose start
+          // has the last pass's release ringing in it, looped: the notes a
+          // pass ends on die away over the next, as the game's synthesizer
+          // plays them on.
+          play(buf, at, 0, tail);
+          const s = play(a.loopBuffer(m.tune.file, buf, len, tail), at + tail, tail);
           s.loop = true;
           s.loopStart = 0;
-          s.loopEnd = Math.min(buf.duration, m.length() / 1000);
+          s.loopEnd = len;
+          m.source = s;
+        } else {
+          const s = play(buf, at, 0);
+          if (m.loop) { s.loop = true; s.loopStart = 0; s.loopEnd = len; }
+          m.source = s;
         }
-        s.connect(a.out);
-        const at = a.ctx.currentTime;
-        s.start(at);
-        m.source = s;
         m.passStart = at * 1000;
         m.passEnd = m.passStart + m.length();
         if (a.onTuneEnd) a.onTuneEnd();
       },
+      sources: [],
       stopSource() {
         m.waiting = false;
-        if (m.source) { try { m.source.stop(); } catch (e) { /* already ended */ } m.source.disconnect(); }
+        for (const s of m.sources) { try { s.stop(); } catch (e) { /* already ended */ } s.disconnect(); }
+        m.sources = [];
         m.source = null;
       },
       stopped() { return !m.playing || a.now() >= m.passEnd; },
@@ -137,6 +168,22 @@ class GameAudio {
       },
     };
     return m;
+  }
+
+  // The tune's pass of `len` seconds with the release after it (`tail`
+  // seconds) added over its start.
+  loopBuffer(file, buf, len, tail) {
+    if (!this.loopBuffers.has(file)) {
+      const frames = Math.round(len * buf.sampleRate), tailFrames = Math.round(tail * buf.sampleRate);
+      const out = this.ctx.createBuffer(buf.numberOfChannels, frames, buf.sampleRate);
+      for (let c = 0; c < buf.numberOfChannels; ++c) {
+        const from = buf.getChannelData(c), to = out.getChannelData(c);
+        to.set(from.subarray(0, frames));
+        for (let i = 0; i < tailFrames && frames + i < from.length; ++i) to[i] += from[frames + i];
+      }
+      this.loopBuffers.set(file, out);
+    }
+    return this.loopBuffers.get(file);
   }
 
   makeWaves() {

@@ -35,11 +35,16 @@
 
   // The largest whole scale that fits, counted in device pixels so that
   // every picture pixel is the same number of screen pixels.
+  // A tab smaller than the picture shows it whole, smaller (and no longer
+  // sharp). The picture's corner lies on a whole device pixel.
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const s = Math.max(1, Math.floor(Math.min(innerWidth * dpr / W, innerHeight * dpr / H)));
+    const room = Math.min(innerWidth * dpr / W, innerHeight * dpr / H);
+    const s = room >= 1 ? Math.floor(room) : room;
     canvas.style.width = (W * s / dpr) + 'px';
     canvas.style.height = (H * s / dpr) + 'px';
+    canvas.style.left = (Math.round((innerWidth * dpr - W * s) / 2) / dpr) + 'px';
+    canvas.style.top = (Math.round((innerHeight * dpr - H * s) / 2) / dpr) + 'px';
     page.scale = s;
   }
   addEventListener('resize', fit);
@@ -77,14 +82,18 @@
     }
   }
 
-  // One tab plays; another tab of the same site says so and starts nothing.
-  function takeInstanceLock() {
+  // One tab plays; another tab of the same site says so and starts
+  // nothing until the first is closed (then it loads as a first tab would).
+  function takeInstanceLock(onWaiting) {
     const name = 'valmerio:' + scope;
     if (navigator.locks && navigator.locks.request) {
       return new Promise((resolve) => {
+        const hold = () => new Promise(() => {});  // held while the tab lives
         navigator.locks.request(name, { ifAvailable: true }, (lock) => {
-          resolve(!!lock);
-          return lock ? new Promise(() => {}) : undefined;  // held while the tab lives
+          if (lock) { resolve(true); return hold(); }
+          onWaiting();
+          navigator.locks.request(name, () => { resolve(true); return hold(); }).catch(() => resolve(true));
+          return undefined;
         }).catch(() => resolve(true));
       });
     }
@@ -140,16 +149,26 @@
       fail('このブラウザは WebAssembly に対応していません。新しいブラウザで開いてください。 (This browser has no WebAssembly: please open the game in a current browser.)');
       return;
     }
-    if (typeof DecompressionStream !== 'function') {
+    // The game is built with WebAssembly's vector instructions: a module
+    // that uses one must validate.
+    const simd = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0,
+      65, 0, 253, 15, 253, 98, 11]);
+    if (typeof DecompressionStream !== 'function' || !WebAssembly.validate(simd)) {
       fail('このブラウザは古すぎます。新しいブラウザで開いてください。 (This browser is too old to load the game: please open it in a current browser.)');
       return;
     }
     status.textContent = '読み込み中… (loading)';
-    if (!(await takeInstanceLock())) {
+    const free = await takeInstanceLock(() => {
+      setState('already-open');
+      status.textContent = 'ヴァルメリオはすでに別のタブで開いています。そちらで遊んでください。 (The game is already open in another tab.)';
+    });
+    if (!free) {
       setState('already-open');
       status.textContent = 'ヴァルメリオはすでに別のタブで開いています。そちらで遊んでください。 (The game is already open in another tab.)';
       return;
     }
+    setState('loading');
+    status.textContent = '読み込み中… (loading)';
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('manifest.json', { cache: 'no-cache' })));
     let virtualNow = 0;
     const audio = new GameAudio(manifest.tunes, '', manualClock ? () => virtualNow : null);
@@ -180,7 +199,7 @@
       if (!page.bonusLoaded) {
         page.bonusLoaded = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
           withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
-          .catch((e) => say('おまけの絵を読み込めません: ' + e.message));
+          .catch((e) => { page.bonusLoaded = null; say('おまけの絵を読み込めません: ' + e.message); });
       }
       return page.bonusLoaded;
     };
@@ -192,19 +211,24 @@
     status.textContent = '';
     prompt.hidden = false;
     await new Promise((resolve) => {
+      // A mouse press, the end of a tap or a key of the game's (the
+      // browser's own keys stay the browser's): the moments a browser lets
+      // a page start its sound, so the sound starts here, in the handler.
       const go = (e) => {
+        if (e.type === 'keydown' && !virtualKey(e)) return;
+        if (e.type === 'pointerdown' && e.pointerType !== 'mouse') return;
+        if (e.type === 'pointerup' && e.pointerType === 'mouse') return;
         e.preventDefault();
         e.stopPropagation();
-        removeEventListener('pointerdown', go, true);
-        removeEventListener('keydown', go, true);
+        for (const t of ['pointerdown', 'pointerup', 'keydown']) removeEventListener(t, go, true);
         if (e.type === 'keydown') swallowUp.add(e.code);
+        audio.start();
         resolve();
       };
-      addEventListener('pointerdown', go, true);
-      addEventListener('keydown', go, true);
+      for (const t of ['pointerdown', 'pointerup', 'keydown']) addEventListener(t, go, true);
     });
     prompt.hidden = true;
-    audio.start();
+    storage.keep();
     run(mod, audio, () => virtualNow, (t) => { virtualNow = t; });
   }
 
@@ -214,6 +238,14 @@
   addEventListener('keyup', (e) => {
     if (swallowUp.delete(e.code)) { e.preventDefault(); e.stopImmediatePropagation(); }
   }, true);
+  // The start key held down repeats: its repeats are no key of the game's.
+  addEventListener('keydown', (e) => {
+    if (e.repeat && swallowUp.has(e.code)) { e.preventDefault(); e.stopImmediatePropagation(); }
+  }, true);
+  // A browser may suspend the sound (a phone's call, a hidden tab): any
+  // gesture wakes it again.
+  for (const t of ['pointerup', 'keydown']) addEventListener(t, () => page.audio && page.audio.resume(), true);
+  document.addEventListener('visibilitychange', () => page.audio && page.audio.resume());
 
   function offerDownloads(files) {
     if (!files.length) return;
@@ -251,16 +283,27 @@
       clearTimeout(timer);
       timer = 0;
       pumping = true;
-      // The pads are looked at as often as the game looks at its keys.
-      if (!ended) pads();
-      const next = mod._vm_pump(now());
-      if (lateUps.size) releaseLate();
+      let next;
+      try {
+        // The pads are looked at as often as the game looks at its keys.
+        if (!ended) { try { pads(); } catch (e) { /* pads refused to this page */ } }
+        next = mod._vm_pump(now());
+        if (lateUps.size) releaseLate();
+      } catch (e) {
+        pumping = false;
+        ended = true;
+        fail('ゲームが止まりました (the game stopped): ' + (e && e.message ? e.message : String(e)));
+        return;
+      }
       pumping = false;
       if (mod._vm_frame_changed()) wantFrame();
       if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
       if (manualClock) return;
-      const tuneEnd = audio.music.endsAt() - t0;
+      // A tune's end already past is the watch's to act on: its deadline
+      // is in `next` then.
+      let tuneEnd = audio.music.endsAt() - t0;
+      if (tuneEnd <= now()) tuneEnd = Infinity;
       let wait = Math.max(0, Math.min(next, tuneEnd) - now());
       // A game controller is read on the game's own cadence, idle or not.
       if (padConnected()) wait = Math.min(wait, 50);
@@ -433,12 +476,18 @@
     page.choiceAt = (x, y) => mod._vm_choice_at(x, y);
     draw(true);
     if (!manualClock) pump();
-    addEventListener('pagehide', () => mod._vm_close());
+    // Kept in the back/forward cache, the page comes back as it was.
+    addEventListener('pagehide', (e) => { if (!e.persisted) mod._vm_close(); });
   }
 
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+    const quiet = (p) => { if (p && p.catch) p.catch(() => {}); };
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      quiet((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+    } else {
+      const enter = root.requestFullscreen || root.webkitRequestFullscreen;
+      if (enter) quiet(enter.call(root));
+    }
   }
 
   main().catch((e) => fail(e && e.message ? e.message : String(e)));

@@ -44,8 +44,6 @@ class PlayerStorage {
         tx.oncomplete = () => resolve();
         tx.onerror = () => reject(tx.error);
       });
-      // Ask that the files are not evicted when the disk runs low.
-      if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     } catch (e) {
       this.db = null;
       this.trouble(e && e.message ? e.message : String(e));
@@ -59,7 +57,13 @@ class PlayerStorage {
     try {
       const tx = this.db.transaction('files', mode);
       work(tx.objectStore('files'));
-      const done = () => { if (--this.pending === 0) this.idle.splice(0).forEach(f => f()); };
+      // A failed request reports an error and then the abort: counted once.
+      let finished = false;
+      const done = () => {
+        if (finished) return;
+        finished = true;
+        if (--this.pending === 0) this.idle.splice(0).forEach(f => f());
+      };
       tx.oncomplete = done;
       tx.onabort = tx.onerror = () => { done(); this.trouble((tx.error && tx.error.message) || 'a write was refused'); };
       return true;
@@ -68,6 +72,12 @@ class PlayerStorage {
       this.trouble(e.message);
       return false;
     }
+  }
+
+  // Asks that the files are not evicted when the disk runs low (after the
+  // player's first gesture: a browser may ask the player about it).
+  keep() {
+    if (this.db && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   }
 
   put(name, bytes) { return this.transact('readwrite', s => s.put(bytes, name)); }
