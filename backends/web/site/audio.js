@@ -34,7 +34,9 @@ class GameAudio {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return;
     try {
-      this.ctx = new Ctx();
+      // Buffers as long as the desktop mixer's (46 ms): fewer wake-ups of the
+      // audio thread than the interactive default, sounds as prompt.
+      this.ctx = new Ctx({ latencyHint: 0.046 });
       this.analyser = this.ctx.createAnalyser();
       this.analyser.fftSize = 2048;
       this.analyser.connect(this.ctx.destination);
