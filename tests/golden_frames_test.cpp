@@ -182,6 +182,29 @@ std::set<std::string> picturesInReadme() {
 
 }  // namespace
 
+// The greeting's first message in a system face: a first start that answers
+// the font page with row 1 (gothic) or 2 (mincho).
+void playGreetingInFace(int fontRow, const std::string& name, const Seen& seen) {
+    vmtest::TempGameDir dir(false);
+    vmtest::copyBuiltGame(dir.path());
+    vm::HeadlessRun run(dir.path());
+    vmtest::Player p(run);
+    vm::Game& g = run.game();
+    run.start();
+    ASSERT_TRUE(p.until([&] { return p.on(12); }));
+    p.press(kEnter);
+    ASSERT_TRUE(p.until([&] { return p.on(23); }));
+    for (int i = 0; i < fontRow; ++i) p.press(kDown);
+    p.press(kEnter);
+    ASSERT_EQ(g.fontChoice, fontRow);
+    ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 200'000));
+    run.advanceBy(500);
+    p.press(kEnter);
+    ASSERT_TRUE(p.until([&] { return g.eventNo == 3 && g.stepNo == 4; }, 200'000)) << "never reached " << name;
+    run.advanceBy(500);
+    seen(name, run.frame());
+}
+
 TEST(GoldenFrames, TheGeneratedGameLooksAsStored) {
     const std::string shots = std::string(VALMERIO_TEST_OUTPUT_DIR) + "/golden";
     fs::create_directories(shots);
@@ -195,6 +218,14 @@ TEST(GoldenFrames, TheGeneratedGameLooksAsStored) {
         return true;
     }, &roll));
     got.emplace_back("credits_every_frame", hex(roll));
+    // The two system faces, which the walk above (in the bitmap font) does not show.
+    const Seen keep = [&](const std::string& name, const vm::Frame& f) {
+        vm::writePng(f, shots + "/" + name + ".png");
+        got.emplace_back(name, hex(pixelHash(f)));
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(playGreetingInFace(1, "greeting_gothic", keep));
+    ASSERT_NO_FATAL_FAILURE(playGreetingInFace(2, "greeting_mincho", keep));
 
     if (updating()) {
         fs::create_directories(fs::path(kGoldenFile).parent_path());

@@ -132,6 +132,33 @@ test('every golden moment is the desktop frame, pixel for pixel', async () => {
   await context.close();
 });
 
+test('the system faces draw the greeting as on the desktop, pixel for pixel', async () => {
+  const golden = readGolden();
+  const s = await server();
+  for (const [row, name] of [[1, 'greeting_gothic'], [2, 'greeting_mincho']]) {
+    const { context, page } = await readyPage(s.url + '?clock=manual');
+    await page.mouse.click(10, 10);
+    await waitState(page, 'running');
+    const hash = await page.evaluate(`(() => { ${player}
+      P.until((s) => P.on(s, 12));
+      P.press(13);
+      P.until((s) => P.on(s, 23));
+      for (let i = 0; i < ${row}; ++i) P.press(40);
+      P.press(13);
+      if (P.s().fontChoice !== ${row}) throw new Error('font ' + P.s().fontChoice);
+      P.until((s) => s.eventNo === 2 && s.stepNo === 4, 200000);
+      v.advance(500);
+      P.press(13);
+      const out = {};
+      P.take('${name}', (s) => s.eventNo === 3 && s.stepNo === 4, out);
+      return out['${name}'];
+    })()`);
+    assert.equal(hash, golden.get(name), name);
+    noProblems(page);
+    await context.close();
+  }
+});
+
 test('the answers survive a reload; keys, a click, a tile click and a pad act', async () => {
   const s = await server();
   const context = await browser.newContext();
