@@ -84,9 +84,10 @@ try {
       try { const f = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' '); return n + Number(f[11]) + Number(f[12]); } catch { return n; }
     }, 0);
     const hz = 100;
-    // Settled first: the menu's tune fetched, decoded and looping.
+    // Settled first: the menu's tune fetched, decoded and looping, the
+    // tunes before it let go.
     await page.waitForFunction(() => window.valmerio.audio.music.source !== null, null, { timeout: 30000 });
-    await page.waitForTimeout(3000);
+    await page.waitForTimeout(8000);
     const windows = [];
     for (let i = 0; i < 3; ++i) {
       const c0 = cpu(), t0 = Date.now();
@@ -98,9 +99,11 @@ try {
     await cdp.send('Performance.enable');
     const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const wasm = await page.evaluate(() => window.valmerio.module.HEAPU8.length);
+    const audioHeld = await page.evaluate(() => window.valmerio.audio.heldBytes());
     console.log(`the browser's processes idle on the main menu, music playing (goal <= 3 % of a core): ${fmt(used, 1)} % ` +
       `(median of three 10 s windows: ${windows.map((w) => fmt(w, 1)).join(', ')})`);
-    console.log(`the page's memory: JavaScript heap ${fmt(metrics.JSHeapUsedSize / 1e6, 1)} MB, the game's WebAssembly memory ${fmt(wasm / 1e6, 1)} MB`);
+    console.log(`the page's memory on the main menu: JavaScript heap ${fmt(metrics.JSHeapUsedSize / 1e6, 1)} MB, ` +
+      `the game's WebAssembly memory ${fmt(wasm / 1e6, 1)} MB, decoded sound ${fmt(audioHeld / 1e6, 1)} MB`);
     await context.close();
     await counted.close();
   }

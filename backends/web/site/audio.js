@@ -18,6 +18,7 @@ class GameAudio {
     this.base = base;
     this.manual = manualClock;     // null, or () => virtual ms
     this.ctx = null;
+    this.compressed = new Map();   // file -> Promise<ArrayBuffer>, the fetched tune
     this.buffers = new Map();      // file -> Promise<AudioBuffer|null>
     this.decoded = new Map();      // file -> AudioBuffer|null
     this.waveBuffers = new Map();  // game path -> AudioBuffer
@@ -37,10 +38,7 @@ class GameAudio {
       // Buffers as long as the desktop mixer's (46 ms): fewer wake-ups of the
       // audio thread than the interactive default, sounds as prompt.
       this.ctx = new Ctx({ latencyHint: 0.046 });
-      this.analyser = this.ctx.createAnalyser();
-      this.analyser.fftSize = 2048;
-      this.analyser.connect(this.ctx.destination);
-      this.out = this.analyser;
+      this.out = this.ctx.destination;
       this.resume();
     } catch (e) {
       this.ctx = null;
@@ -56,16 +54,39 @@ class GameAudio {
   now() { return this.manual ? this.manual() : this.ctx ? this.ctx.currentTime * 1000 : performance.now(); }
   available() { return !!(this.manual || this.ctx); }
 
+  // A tune's file is fetched once and kept (a few hundred kilobytes); it is
+  // decoded when played, and only the tune that plays stays decoded (a
+  // decoded tune takes some 30 MB).
   load(file) {
-    if (!this.buffers.has(file)) {
-      const p = fetch(this.base + 'tunes/' + file + '.opus')
+    if (!this.compressed.has(file)) {
+      this.compressed.set(file, fetch(this.base + 'tunes/' + file + '.opus')
         .then(r => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); })
-        .then(b => { this.bytesFetched += b.byteLength; return this.ctx ? this.ctx.decodeAudioData(b) : null; })
+        .then(b => { this.bytesFetched += b.byteLength; return b; }));
+    }
+    if (!this.buffers.has(file)) {
+      for (const other of [...this.buffers.keys()]) if (other !== file) this.forget(other);
+      const p = this.compressed.get(file)
+        // Decoding takes its input away: it is given a copy.
+        .then(b => (this.ctx ? this.ctx.decodeAudioData(b.slice(0)) : null))
         .catch(e => { console.warn('tune ' + file + ' cannot be played: ' + e.message); return null; })
-        .then(buf => { this.decoded.set(file, buf); return buf; });
+        .then(buf => { if (this.buffers.get(file) === p) this.decoded.set(file, buf); return buf; });
       this.buffers.set(file, p);
     }
     return this.buffers.get(file);
+  }
+
+  forget(file) {
+    this.buffers.delete(file);
+    this.decoded.delete(file);
+    this.loopBuffers.delete(file);
+  }
+
+  // The bytes of decoded audio the page holds now.
+  heldBytes() {
+    let n = 0;
+    for (const b of [...this.decoded.values(), ...this.loopBuffers.values(), ...this.waveBuffers.values()])
+      if (b) n += b.length * b.numberOfChannels * 4;
+    return n;
   }
 
   makeMusic() {
@@ -127,6 +148,7 @@ class GameAudio {
           const s = a.ctx.createBufferSource();
           s.buffer = buffer;
           s.connect(a.out);
+          if (a.listen) s.connect(a.analyser);
           if (duration === undefined) s.start(when, offset); else s.start(when, offset, duration);
           m.sources.push(s);
           return s;
@@ -217,7 +239,14 @@ class GameAudio {
 
   // Signal on the output now (tests): the loudest sample of the last block.
   level() {
-    if (!this.analyser) return 0;
+    if (!this.ctx) return 0;
+    if (!this.analyser) {
+      // Made when first asked: it listens beside the output, for tests only.
+      this.analyser = this.ctx.createAnalyser();
+      this.analyser.fftSize = 2048;
+      for (const s of this.music.sources) s.connect(this.analyser);
+      this.listen = true;
+    }
     const d = new Float32Array(this.analyser.fftSize);
     this.analyser.getFloatTimeDomainData(d);
     let peak = 0;
