@@ -44,10 +44,7 @@ try {
     await waitState(page, 'ready');
     await page.mouse.click(5, 5);
     const st = () => page.evaluate(() => window.valmerio.state());
-    await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
-    await page.keyboard.press('Enter');
+    await harness.answerSettings(page);
     await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.valmerio.state().eventNo === 3 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });

@@ -82,6 +82,14 @@ export async function waitState(page, want, timeout = 30000) {
   return state(page);
 }
 
+// A first start's settings screen answered with Enter on both pages, by keys.
+export async function answerSettings(page) {
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.keyboard.press('Enter');
+}
+
 export function readGolden() {
   const out = new Map();
   for (const line of fs.readFileSync(goldenFile, 'utf8').split('\n')) {

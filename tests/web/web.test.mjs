@@ -5,7 +5,7 @@
 // it cannot start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, openPage, state, waitState, readGolden, player } from './harness.mjs';
+import { serve, launch, openPage, state, waitState, readGolden, player, answerSettings } from './harness.mjs';
 
 let browser;
 const opened = [];
@@ -265,10 +265,7 @@ test('without storage the game plays and says it keeps the answers for this visi
   await page.keyboard.press('Enter');
   await waitState(page, 'running');
   assert.match(await page.textContent('#notice'), /この訪問の間だけ/);
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
-  await page.keyboard.press('Enter');
+  await answerSettings(page);
   await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
   await context.close();
 });
@@ -306,10 +303,7 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
   // The settings screen plays no tune; answer it to reach the title's.
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
-  await page.keyboard.press('Enter');
+  await answerSettings(page);
   await page.waitForFunction(() => window.valmerio.audio.music.source !== null, null, { timeout: 60000 });
   const first = await page.evaluate(() => {
     const m = window.valmerio.audio.music;
@@ -335,10 +329,7 @@ test('a tab held back (as a browser throttles a hidden one) slows the game and b
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
-  await page.keyboard.press('Enter');
+  await answerSettings(page);
   // The title waits for a key, its main timer at 50 ms.
   await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
   // The page's thread held for two seconds, as a browser holds a hidden
@@ -385,10 +376,7 @@ test('a damaged picture of the game folder ends the game with its name in the pa
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
-  await page.keyboard.press('Enter');
+  await answerSettings(page);
   assert.equal(await waitState(page, ['error'], 30000), 'error');
   assert.match(await page.textContent('#status'), /author\.dsg/);
   await context.close();
