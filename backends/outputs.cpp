@@ -15,15 +15,6 @@ namespace vm {
 
 namespace {
 
-std::string realPath(const std::string& p) {
-    char* r = ::realpath(p.c_str(), nullptr);
-    if (!r) return {};
-    std::string out(r);
-    std::free(r);
-    return out;
-}
-
-
 bool sameFile(const struct stat& a, const std::string& other) {
     struct stat b;
     return !other.empty() && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -27,6 +27,14 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string realPath(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return {};
+    std::string out(r);
+    std::free(r);
+    return out;
+}
+
 FileError fileErrorFromErrno(int e) {
     switch (e) {
     case 0: return FileError::None;
@@ -228,13 +236,6 @@ FileError makeFolders(const std::string& path, mode_t mode) {
     return S_ISDIR(st.st_mode) ? FileError::None : FileError::PathNotFound;
 }
 
-std::string realFolder(const std::string& path) {
-    char* r = ::realpath(path.c_str(), nullptr);
-    if (!r) return {};
-    std::string out(r);
-    std::free(r);
-    return out;
-}
 
 }  // namespace
 
@@ -424,17 +425,17 @@ std::vector<std::string> PosixFileSystem::removeLeftoverTemporaries() {
 }
 
 bool PosixFileSystem::isOwnFolder(const std::string& folder) const {
-    const std::string f = realFolder(folder);
-    return !f.empty() && (f == realFolder(root_) || f == realFolder(data_));
+    const std::string f = realPath(folder);
+    return !f.empty() && (f == realPath(root_) || f == realPath(data_));
 }
 
 bool PosixFileSystem::noMediumIn(const std::string& folder) const {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || isOwnFolder(folder)) return false;
-    const std::string real = realFolder(folder);
+    const std::string real = realPath(folder);
     if (real.empty()) return false;
     for (const std::string& r : mediaRoots) {
-        const std::string root = realFolder(r);
+        const std::string root = realPath(r);
         if (root.empty() || (real != root && real.compare(0, root.size() + 1, root + "/") != 0)) continue;
         for (std::string at = real;; at = folderOf(at)) {
             if (isMountPoint(at)) return false;

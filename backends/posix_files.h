@@ -29,6 +29,8 @@ struct WriteSeams {
 // The folder a real path names a file in ("." for a bare name), and the name.
 std::string folderOf(const std::string& path);
 std::string baseName(const std::string& path);
+// The path with every link and dot resolved; empty when it does not exist.
+std::string realPath(const std::string& path);
 
 // Maps an errno value from a failed file operation onto the game's kinds.
 FileError fileErrorFromErrno(int e);
