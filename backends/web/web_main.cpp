@@ -246,8 +246,6 @@ EMSCRIPTEN_KEEPALIVE int vm_frame_changed() {
     return w.game && w.game->surfaceChanges != w.presentedGen ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int vm_frame_width() { return vm::kClientWidth; }
-EMSCRIPTEN_KEEPALIVE int vm_frame_height() { return vm::kClientHeight; }
 
 // FNV-1a over the frame's 0x00RRGGBB pixels, as the golden frames are hashed.
 EMSCRIPTEN_KEEPALIVE const char* vm_frame_hash() {

@@ -26,7 +26,6 @@ class GameAudio {
     this.music = this.makeMusic();
     this.waves = this.makeWaves();
     this.onTuneEnd = null;         // the page wakes the game's pump then
-    this.bytesFetched = 0;
   }
 
   // Made on the player's first gesture: browsers allow sound only then.
@@ -60,8 +59,7 @@ class GameAudio {
   load(file) {
     if (!this.compressed.has(file)) {
       this.compressed.set(file, fetch(this.base + 'tunes/' + file + '.opus')
-        .then(r => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); })
-        .then(b => { this.bytesFetched += b.byteLength; return b; }));
+        .then(r => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); }));
     }
     if (!this.buffers.has(file)) {
       for (const other of [...this.buffers.keys()]) if (other !== file) this.forget(other);
@@ -92,7 +90,7 @@ class GameAudio {
   makeMusic() {
     const a = this;
     const m = {
-      tune: null, loop: false, playing: false, failed: false,
+      tune: null, loop: false, playing: false,
       passStart: 0, passEnd: Infinity, source: null, waiting: false,
       open(hash) {
         m.close();
@@ -131,7 +129,7 @@ class GameAudio {
         }
         // A tune that cannot be played is a silent pass of its length, as
         // a device without a soundfont would keep the game's time.
-        if (buf === null) { m.failed = true; m.passStart = a.now(); m.passEnd = m.passStart + m.length(); return true; }
+        if (buf === null) { m.passStart = a.now(); m.passEnd = m.passStart + m.length(); return true; }
         m.startSource();
         return true;
       },
@@ -184,7 +182,7 @@ class GameAudio {
       stopped() { return !m.playing || a.now() >= m.passEnd; },
       seekToStart() {},
       stop() { m.stopSource(); m.playing = false; },
-      close() { m.stop(); m.tune = null; m.failed = false; },
+      close() { m.stop(); m.tune = null; },
       // When, in performance.now() milliseconds, the game should look again.
       endsAt() {
         if (!m.playing || m.passEnd === Infinity) return Infinity;

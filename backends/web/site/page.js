@@ -18,7 +18,7 @@
   const manualClock = params.get('clock') === 'manual';  // tests step virtual time
   // Two copies of the game under two paths of one host are two games.
   const scope = location.pathname.replace(/[^/]*$/, '');
-  const page = window.valmerio = { trace: () => {}, warn: (l) => console.warn('valmerio: ' + l), log: [] };
+  const page = window.valmerio = { trace: () => {}, warn: (l) => console.warn('valmerio: ' + l) };
 
   function setState(s) { root.dataset.state = s; }
   function fail(why) {
@@ -30,7 +30,6 @@
   }
   function say(line) {
     notice.textContent = line;
-    page.log.push(line);
   }
 
   // The largest whole scale that fits, counted in device pixels so that
@@ -158,15 +157,11 @@
       return;
     }
     status.textContent = '読み込み中… (loading)';
-    const free = await takeInstanceLock(() => {
+    const alreadyOpen = () => {
       setState('already-open');
       status.textContent = 'ヴァルメリオはすでに別のタブで開いています。そちらで遊んでください。 (The game is already open in another tab.)';
-    });
-    if (!free) {
-      setState('already-open');
-      status.textContent = 'ヴァルメリオはすでに別のタブで開いています。そちらで遊んでください。 (The game is already open in another tab.)';
-      return;
-    }
+    };
+    if (!(await takeInstanceLock(alreadyOpen))) return alreadyOpen();
     setState('loading');
     status.textContent = '読み込み中… (loading)';
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('manifest.json', { cache: 'no-cache' })));
