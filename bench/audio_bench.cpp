@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "backends/devices.h"
-#include "backends/null_devices.h"
-#include "backends/posix_files.h"
+#include "backends/headless/headless_devices.h"
+#include "platform/null_devices.h"
+#include "backends/posix/posix_files.h"
 #include "backends/sdl/sdl_audio.h"
-#include "backends/sdl_picture.h"
+#include "backends/desktop/sdl_picture.h"
 #include "shell/game.h"
 
 using namespace vm;
@@ -77,9 +77,8 @@ void BM_WatchTickNoTune(benchmark::State& state) {
 BENCHMARK(BM_WatchTickNoTune);
 
 void BM_WatchTickTunePlayingHeadless(benchmark::State& state) {
-    const uint64_t now = 0;
     NoTrace host;
-    auto music = makeHeadlessMusic(now, host);
+    auto music = makeHeadlessMusic([] { return uint64_t(0); }, host);
     watchTick(state, *music, true);
 }
 BENCHMARK(BM_WatchTickTunePlayingHeadless);

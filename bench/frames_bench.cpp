@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ void measure(benchmark::State& st, int paceMs, Tick tick) {
 
 struct BuiltGame {
     vmtest::TempGameDir dir{false};
-    std::unique_ptr<vm::HeadlessRun> run;
+    std::unique_ptr<vmtest::Run> run;
     vm::Frame frame;
     bool ok = std::filesystem::exists(vmtest::builtGameDir() + "/graphic/background/Station.dsj");
     BuiltGame() {
         if (!ok) return;
         vmtest::copyBuiltGame(dir.path());
-        run = std::make_unique<vm::HeadlessRun>(dir.path());
+        run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
         g().総合(0);
         g().fontChoice = 0;

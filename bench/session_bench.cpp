@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "backends/headless/headless.h"
-#include "tests/fixture.h"
-#include "tests/player.h"
+#include "tests/support/fixture.h"
+#include "tests/support/player.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace vmtest::keys;
 // Speed class 0, the greeting and an episode seen, the bitmap font.
 void writeSettings(const vmtest::TempGameDir& dir) {
     dir.write("D_System", " \x20\r\n !\r\n !\r\n");
-    vm::HeadlessRun run(dir.path());
+    vmtest::Run run(dir.path());
     run.start();
     vm::Game& g = run.game();
     g.fontChoice = 0;
@@ -43,7 +43,7 @@ void BM_headless_session(benchmark::State& st) {
     for (auto _ : st) {
         script.clear();
         const auto t0 = std::chrono::steady_clock::now();
-        vm::HeadlessRun run(dir.path());
+        vmtest::Run run(dir.path());
         run.keepTraceInMemory = false;
         run.onKey = [&](uint64_t at, bool down, int vk) {
             script += "at " + std::to_string(at) + (down ? " down " : " up ") + vm::scriptKeyName(vk) + "\n";

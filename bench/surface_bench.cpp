@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/surface.h"
+#include "graphics/surface.h"
 
 using namespace vm;
 

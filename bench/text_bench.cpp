@@ -13,10 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "backends/devices.h"
-#include "backends/null_devices.h"
-#include "backends/posix_files.h"
-#include "backends/sdl_picture.h"
+#include "backends/desktop/system_fonts.h"
+#include "backends/headless/headless_devices.h"
+#include "platform/null_devices.h"
+#include "backends/posix/posix_files.h"
+#include "backends/desktop/sdl_picture.h"
 #include "shell/game.h"
 
 using namespace vm;

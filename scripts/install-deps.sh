@@ -10,7 +10,7 @@ set -euo pipefail
 # One line a set: "@name" takes in another set.
 declare -A sets=(
   [player]="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
-            libfreetype-dev libfontconfig-dev libfluidsynth-dev
+            libfreetype-dev libfontconfig-dev libfluidsynth-dev zlib1g-dev
             fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus timgm6mb-soundfont"
   [web]="@player emscripten node-acorn libstb-dev opus-tools dpkg-dev python3"
   [npm]="npm"

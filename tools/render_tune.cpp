@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/offline_synth.h"
+#include "backends/synth/offline_synth.h"
 #include "formats/wav.h"
 
 namespace {

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/devices.h"
-#include "backends/offline_synth.h"
+#include "backends/desktop/system_fonts.h"
+#include "backends/synth/offline_synth.h"
+#include "formats/fnv1a.h"
 #include "formats/utf8.h"
 #include "formats/wav.h"
 
@@ -36,17 +37,16 @@ void putLe32(std::string& out, uint32_t v) {
 }
 
 // The game's texts are its data files and the strings of its own code
-// (the settings screen's, the credits'): every character in them.
+// (the settings screen's, the credits'): every character in them, in every
+// folder of the game.
 std::set<char32_t> charactersToDraw(const fs::path& source) {
     std::set<char32_t> chars;
-    for (const char* folder : {"data", "shell", "text", "graphics", "scenes", "sound", "menus", "collection", "bonus",
-                               "credits"})
-        for (const auto& e : fs::directory_iterator(source / folder)) {
-            const auto ext = e.path().extension();
-            if (ext == ".tsv" || ext == ".cpp" || ext == ".h")
-                for (char32_t c : vm::utf32(readFile(e.path())))
-                    if (c >= 0x20) chars.insert(c);
-        }
+    for (const auto& e : fs::recursive_directory_iterator(source / "game")) {
+        const auto ext = e.path().extension();
+        if (ext == ".tsv" || ext == ".cpp" || ext == ".h")
+            for (char32_t c : vm::utf32(readFile(e.path())))
+                if (c >= 0x20) chars.insert(c);
+    }
     auto range = [&](char32_t a, char32_t b) {
         for (char32_t c = a; c <= b; ++c) chars.insert(c);
     };
@@ -85,17 +85,6 @@ int glyphs(const fs::path& texts, const fs::path& out) {
     return 0;
 }
 
-std::string fnv1aHex(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
-
 int tunes(const fs::path& game, const fs::path& out) {
     const vm::GmSoundfont* sf = vm::installedSoundfont();
     if (!sf) {
@@ -120,7 +109,7 @@ int tunes(const fs::path& game, const fs::path& out) {
         }
         const std::string name = f.stem().string();
         std::ofstream(out / "tunes" / (name + ".wav"), std::ios::binary) << vm::wavFile(r->pcm, vm::kGameAudioRate, 2);
-        table << fnv1aHex(smf) << '\t' << name << '\t' << r->tuneFrames << '\t' << vm::kGameAudioRate << '\n';
+        table << vm::hex16(vm::fnv1a(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()))) << '\t' << name << '\t' << r->tuneFrames << '\t' << vm::kGameAudioRate << '\n';
     }
     std::printf("web_assets: %zu tunes rendered with %s\n", files.size(), sf->path);
     return 0;

@@ -6,19 +6,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "backends/devices.h"
-#include "backends/outputs.h"
-#include "platform/timer_pump.h"
+#include "backends/posix/outputs.h"
 
 namespace vm {
 
-HeadlessRun::HeadlessRun(const std::string& gameDir, const std::string& tracePath)
+HeadlessRun::HeadlessRun(const std::string& gameDir, HeadlessDevices devices, const std::string& tracePath)
     : files_(gameDir),
-      fonts_(makeSystemFontRasterizer()),
-      music_(makeHeadlessMusic(now_, *this)),
+      music_(makeHeadlessMusic([this] { return now(); }, *this)),
       waves_(makeHeadlessWaves(*this)) {
     if (!tracePath.empty()) openTrace(tracePath);
-    game_ = std::make_unique<Game>(Services{files_, pictures_, *fonts_, *music_, *waves_, *this});
+    driver_ = std::make_unique<Driver>(Services{files_, devices.pictures, devices.fonts, *music_, *waves_, *this},
+                                       Driver::Clock::Exact);
 }
 
 HeadlessRun::~HeadlessRun() = default;
@@ -30,7 +28,7 @@ bool HeadlessRun::openTrace(const std::string& path) {
 }
 
 void HeadlessRun::trace(const std::string& line) {
-    std::string l = std::to_string(now_) + " " + line;
+    std::string l = std::to_string(now()) + " " + line;
     if (traceFile_.is_open() && !traceFailed_) {
         traceFile_ << l << '\n' << std::flush;
         if (!traceFile_) {
@@ -50,71 +48,41 @@ bool HeadlessRun::traced(const std::string& needle) const {
     return std::any_of(trace_.begin(), trace_.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; });
 }
 
-void HeadlessRun::start() {
-    game_->startup();
-    timers_.start(now_, game_->totalInterval, Game::kMidiwInterval);
-    timers_.noteInterval(now_, game_->totalInterval);
-}
+void HeadlessRun::start() { driver_->start(0); }
 
-void HeadlessRun::advanceTo(uint64_t ms) {
-    // The game's clock is the firing's deadline while its handler runs.
-    struct Client : TimerClient {
-        HeadlessRun& run;
-        explicit Client(HeadlessRun& r) : run(r) {}
-        bool timersOn() override { return !run.quit_ && run.game_->timersEnabled; }
-        int totalInterval() override { return run.game_->totalInterval; }
-        void onMidiwTick(uint64_t at) override {
-            run.now_ = at;
-            run.game_->onMidiwTick();
-        }
-        void onTotalTick(uint64_t at) override {
-            run.now_ = at;
-            ++run.totalTicks_;
-            run.game_->onTotalTick();
-        }
-    } client(*this);
-    fireTimersUpTo(timers_, ms, client);
-    if (ms > now_) now_ = ms;
-}
+// The game's clock is the firing's deadline while its handler runs.
+void HeadlessRun::advanceTo(uint64_t ms) { driver_->advanceTo(ms); }
 
 void HeadlessRun::keyDown(int vk) {
-    if (onKey) onKey(now_, true, vk);
-    game_->onKeyDown(vk);
-    timers_.noteInterval(now_, game_->totalInterval);
+    if (onKey) onKey(now(), true, vk);
+    driver_->keyDown(vk, now());
 }
 
 void HeadlessRun::keyUp(int vk) {
-    if (onKey) onKey(now_, false, vk);
-    game_->onKeyUp(vk);
+    if (onKey) onKey(now(), false, vk);
+    driver_->keyUp(vk, now());
 }
 
-void HeadlessRun::click(int x, int y, PointerButton button) {
-    game_->onPointer(x, y, button);
-    timers_.noteInterval(now_, game_->totalInterval);
-}
+void HeadlessRun::click(int x, int y, PointerButton button) { driver_->pointer(x, y, button, now()); }
 
 void HeadlessRun::tap(int vk) {
     keyDown(vk);
-    // Hold it until the main timer has fired once.
-    const int before = totalTicks_;
-    while (totalTicks_ == before && !quit_) advanceTo(timers_.nextTotal);
     keyUp(vk);
+    // The release waits for the main timer's next firing.
+    const int before = ticks();
+    while (ticks() == before && driver_->running()) advanceTo(driver_->timers().nextTotal);
 }
 
 void HeadlessRun::repaint() {
-    game_->repaint();
+    driver_->repaint(now());
     trace("repaint");
 }
 
-void HeadlessRun::quit() {
-    if (quit_) return;
-    game_->shutdown();
-    quit_ = true;
-}
+void HeadlessRun::quit() { driver_->close(now()); }
 
 Frame HeadlessRun::frame() {
     Frame f;
-    composeFrame(*game_, f);
+    driver_->compose(f);
     return f;
 }
 
@@ -126,7 +94,7 @@ bool HeadlessRun::shot(const std::string& pngPath) {
 
 bool HeadlessRun::state(const std::string& jsonPath) {
     std::ofstream o(jsonPath, std::ios::binary | std::ios::trunc);
-    o << game_->stateJson();
+    o << game().stateJson();
     trace("state " + jsonPath);
     return bool(o);
 }
@@ -192,7 +160,8 @@ bool pointAt(const std::string& arg, int& x, int& y) {
 }
 }  // namespace
 
-int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath) {
+int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath,
+                      HeadlessDevices devices) {
     FileError readErr = FileError::None;
     const auto text = readRealFile(scriptPath, &readErr, kScriptFileLimit);
     if (!text) {
@@ -251,7 +220,7 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
 
     // Every output is checked before anything runs: none may take the place
     // of what the game reads, and each must be writable.
-    HeadlessRun run(gameDir);
+    HeadlessRun run(gameDir, devices);
     OutputCheck outputs(gameDir, run.files().dataDir(), scriptPath);
     if (!tracePath.empty()) {
         if (const std::string why = outputs.refusal(tracePath, true); !why.empty()) {

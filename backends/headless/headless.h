@@ -8,31 +8,38 @@
 #include <string>
 #include <vector>
 
-#include "backends/devices.h"
-#include "backends/headless/png.h"
-#include "backends/posix_files.h"
-#include "backends/sdl_picture.h"
-#include "graphics/compose.h"
-#include "platform/timers.h"
-#include "shell/game.h"
+#include "backends/headless/headless_devices.h"
+#include "backends/posix/posix_files.h"
+#include "backends/posix/png_file.h"
+#include "driver/driver.h"
 
 namespace vm {
 
+// What a headless run draws characters and decodes pictures with: the
+// program's own (the desktop's system faces and decoder), or a test's.
+struct HeadlessDevices {
+    PictureDecoder& pictures;
+    FontRasterizer& fonts;
+};
+
 class HeadlessRun : public Host {
 public:
-    explicit HeadlessRun(const std::string& gameDir, const std::string& tracePath = "");
+    HeadlessRun(const std::string& gameDir, HeadlessDevices devices, const std::string& tracePath = "");
     ~HeadlessRun() override;
 
-    Game& game() { return *game_; }
+    Game& game() { return driver_->game(); }
+    Driver& driver() { return *driver_; }
     PosixFileSystem& files() { return files_; }
-    uint64_t now() const { return now_; }
+    uint64_t now() const { return driver_->now(); }
 
     void start();                   // the window's load event, at time 0
     void advanceTo(uint64_t ms);    // fires every timer due up to and including ms
-    void advanceBy(uint64_t ms) { advanceTo(now_ + ms); }
+    void advanceBy(uint64_t ms) { advanceTo(now() + ms); }
     void keyDown(int vk);
     void keyUp(int vk);
-    void tap(int vk);               // down and up at once (up lands after the next tick)
+    // Down and up at once, as a quick tap: the release is held back until
+    // a tick has seen the press, and the run goes on until it has.
+    void tap(int vk);
     void click(int x, int y, PointerButton button = PointerButton::Primary);  // a point of the picture
     void quit();                    // the window's close event
     void repaint();                 // the window's paint event
@@ -59,24 +66,18 @@ public:
     bool traced(const std::string& needle) const;  // some line contains it
     // Sees every key event with its time, as a script would give it.
     std::function<void(uint64_t at, bool down, int vk)> onKey;
-    int ticks() const { return totalTicks_; }
+    int ticks() const { return int(driver_->mainTicks()); }
 
 private:
-    uint64_t now_ = 0;
-    int totalTicks_ = 0;
     PosixFileSystem files_;
-    SdlPictureDecoder pictures_;
-    std::unique_ptr<FontRasterizer> fonts_;
     std::unique_ptr<HeadlessMusicDevice> music_;
     std::unique_ptr<WavePlayer> waves_;
-    std::unique_ptr<Game> game_;
-    TimerSchedule timers_;
+    std::unique_ptr<Driver> driver_;
     std::vector<std::string> trace_;
     std::vector<std::string> warnings_;
     std::ofstream traceFile_;
     std::string tracePath_;
     bool traceFailed_ = false;
-    bool quit_ = false;
 };
 
 // Runs a headless script (one command per line: "at MS down KEY",
@@ -88,7 +89,8 @@ private:
 // player file or a file of the game, or that cannot be written; a folder
 // another game runs on is not touched. Returns the process exit code.
 inline constexpr uint64_t kLongestSession = 1000000000000ull;  // ms, some thirty years
-int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath);
+int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath,
+                      HeadlessDevices devices);
 
 // Key names of scripts: up, down, left, right, enter, shift, escape, space,
 // a letter or a digit; a pad's pad_up, pad_down, pad_left, pad_right,

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backends/devices.h"
+#include "backends/headless/headless_devices.h"
 #include "formats/smf.h"
 
 namespace vm {
@@ -13,7 +13,7 @@ namespace {
 
 class HeadlessMusic : public HeadlessMusicDevice {
 public:
-    HeadlessMusic(const uint64_t& now, Host& host) : now_(now), host_(host) {}
+    HeadlessMusic(std::function<uint64_t()> clock, Host& host) : clock_(std::move(clock)), host_(host) {}
 
     void setMode(HeadlessMusicMode mode) override { mode_ = mode; }
     void endTune() override {
@@ -42,7 +42,7 @@ public:
     bool play() override {
         if (!open_) return false;
         if (!playing_) {
-            startedAt_ = now_ - std::min<uint64_t>(positionMs_, now_);
+            startedAt_ = clock_() - std::min<uint64_t>(positionMs_, clock_());
             playing_ = true;
         }
         ended_ = false;
@@ -51,18 +51,18 @@ public:
     }
     bool stopped() override {
         if (mode_ == HeadlessMusicMode::Recorded) return !playing_ || ended_;
-        return !playing_ || now_ - startedAt_ >= lengthMs_;
+        return !playing_ || clock_() - startedAt_ >= lengthMs_;
     }
     void seekToStart() override {
         if (!open_) return;
         ended_ = false;
         positionMs_ = 0;
-        startedAt_ = now_;
+        startedAt_ = clock_();
         host_.trace("music device seek start");
     }
     void stop() override {
         if (!open_) return;
-        if (playing_) positionMs_ = std::min(now_ - startedAt_, lengthMs_);
+        if (playing_) positionMs_ = std::min(clock_() - startedAt_, lengthMs_);
         playing_ = ended_ = false;
         host_.trace("music device stop");
     }
@@ -78,7 +78,7 @@ private:
         positionMs_ = lengthMs_ = 0;
     }
 
-    const uint64_t& now_;
+    std::function<uint64_t()> clock_;
     Host& host_;
     HeadlessMusicMode mode_ = HeadlessMusicMode::Computed;
     bool open_ = false, playing_ = false, ended_ = false;
@@ -99,8 +99,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HeadlessMusicDevice> makeHeadlessMusic(const uint64_t& virtualNowMs, Host& host) {
-    return std::make_unique<HeadlessMusic>(virtualNowMs, host);
+std::unique_ptr<HeadlessMusicDevice> makeHeadlessMusic(std::function<uint64_t()> clock, Host& host) {
+    return std::make_unique<HeadlessMusic>(std::move(clock), host);
 }
 
 std::unique_ptr<WavePlayer> makeHeadlessWaves(Host& host) { return std::make_unique<HeadlessWaves>(host); }

@@ -2,41 +2,11 @@
 
 namespace vm {
 
-namespace {
-struct ButtonKey {
-    SDL_GameControllerButton button;
-    int vk;
-    const char* name;
-};
-constexpr ButtonKey kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, 38, "pad_up"},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40, "pad_down"},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 37, "pad_left"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39, "pad_right"},
-    {SDL_CONTROLLER_BUTTON_A, 13, "pad_a"},            {SDL_CONTROLLER_BUTTON_B, 16, "pad_b"},
-};
-// The stick counts as pressed past half way, and as released once back
-// under a quarter, so that a stick held near the line does not chatter.
-constexpr int kPressAt = 16384, kReleaseAt = 8192;
-}  // namespace
-
 Gamepads::~Gamepads() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
 }
 
-void Gamepads::stickAxis(Pad&, int& state, Sint16 value, int negativeVk, int positiveVk, const char* negativeName,
-                         const char* positiveName, const Press& press) {
-    int now = state;
-    if (value <= -kPressAt) now = -1;
-    else if (value >= kPressAt) now = 1;
-    else if (value > -kReleaseAt && value < kReleaseAt) now = 0;
-    if (now == state) return;
-    if (state == -1) press(false, negativeVk, negativeName);
-    if (state == 1) press(false, positiveVk, positiveName);
-    if (now == -1) press(true, negativeVk, negativeName);
-    if (now == 1) press(true, positiveVk, positiveName);
-    state = now;
-}
-
-bool Gamepads::handle(const SDL_Event& ev, const Press& press, const Note& note) {
+bool Gamepads::handle(const SDL_Event& ev, const Reading& reading, const Gone& gone, const Note& note) {
     switch (ev.type) {
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) {
@@ -53,27 +23,37 @@ bool Gamepads::handle(const SDL_Event& ev, const Press& press, const Note& note)
     case SDL_CONTROLLERDEVICEREMOVED:
         if (auto it = pads_.find(ev.cdevice.which); it != pads_.end()) {
             // What the pad held is let go with it.
-            Pad& pad = it->second;
-            stickAxis(pad, pad.stickX, 0, 37, 39, "pad_left", "pad_right", press);
-            stickAxis(pad, pad.stickY, 0, 38, 40, "pad_up", "pad_down", press);
-            SDL_GameControllerClose(pad.controller);
+            gone(int(it->first));
+            SDL_GameControllerClose(it->second.controller);
             pads_.erase(it);
             note("pad disconnected");
         }
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        if (pads_.count(ev.cbutton.which))
-            for (const ButtonKey& b : kButtons)
-                if (ev.cbutton.button == b.button) press(ev.type == SDL_CONTROLLERBUTTONDOWN, b.vk, b.name);
+        if (auto it = pads_.find(ev.cbutton.which); it != pads_.end()) {
+            PadReading& r = it->second.now;
+            const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+            switch (ev.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_DPAD_UP: r.up = down; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: r.down = down; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: r.left = down; break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: r.right = down; break;
+            case SDL_CONTROLLER_BUTTON_A: r.south = down; break;
+            case SDL_CONTROLLER_BUTTON_B: r.east = down; break;
+            default: return true;
+            }
+            reading(int(it->first), r);
+        }
         return true;
     case SDL_CONTROLLERAXISMOTION:
         if (auto it = pads_.find(ev.caxis.which); it != pads_.end()) {
-            Pad& pad = it->second;
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                stickAxis(pad, pad.stickX, ev.caxis.value, 37, 39, "pad_left", "pad_right", press);
-            else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                stickAxis(pad, pad.stickY, ev.caxis.value, 38, 40, "pad_up", "pad_down", press);
+            PadReading& r = it->second.now;
+            const float v = float(ev.caxis.value) / 32768.0f;
+            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) r.stickX = v;
+            else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) r.stickY = v;
+            else return true;
+            reading(int(it->first), r);
         }
         return true;
     default:

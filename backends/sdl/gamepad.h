@@ -1,6 +1,6 @@
-// Game controllers, hot-plugged: the d-pad and the left stick press the
-// arrow keys, the south button (A) Enter, the east button (B) Shift. They
-// reach the game as those keys' virtual-key codes, down and up.
+// Game controllers, hot-plugged: each pad's buttons and left stick as SDL
+// reports them, handed to the driver as what the pad holds now (the driver
+// maps them to keys alike on every backend).
 #pragma once
 #include <SDL.h>
 
@@ -8,13 +8,14 @@
 #include <map>
 #include <string>
 
+#include "driver/pads.h"
+
 namespace vm {
 
 class Gamepads {
 public:
-    // What a pad does, as a key: down or up, the virtual-key code, and the
-    // name a headless script gives it ("pad_a").
-    using Press = std::function<void(bool down, int vk, const char* name)>;
+    using Reading = std::function<void(int pad, const PadReading& reading)>;
+    using Gone = std::function<void(int pad)>;
     using Note = std::function<void(const std::string&)>;  // a pad came or went
 
     Gamepads() = default;
@@ -22,16 +23,14 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    // True when the event was a pad's (handled here, maybe pressing a key).
-    bool handle(const SDL_Event& ev, const Press& press, const Note& note);
+    // True when the event was a pad's (handled here, maybe with a new reading).
+    bool handle(const SDL_Event& ev, const Reading& reading, const Gone& gone, const Note& note);
 
 private:
     struct Pad {
         SDL_GameController* controller = nullptr;
-        int stickX = 0, stickY = 0;  // the left stick as keys: -1, 0 or 1
+        PadReading now;
     };
-    void stickAxis(Pad& pad, int& state, Sint16 value, int negativeVk, int positiveVk, const char* negativeName,
-                   const char* positiveName, const Press& press);
     std::map<SDL_JoystickID, Pad> pads_;
 };
 

@@ -21,10 +21,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "backends/devices.h"
-#include "backends/null_devices.h"
-#include "backends/offline_synth.h"
-#include "backends/synth_settings.h"
+#include "platform/null_devices.h"
+#include "backends/synth/offline_synth.h"
+#include "backends/synth/synth_settings.h"
 #include "formats/smf.h"
 
 namespace vm {

@@ -8,7 +8,7 @@
 
 #include "backends/sdl/x11_frame.h"
 
-#include "shell/game.h"
+#include "driver/driver.h"
 
 namespace vm {
 
@@ -131,11 +131,11 @@ void SdlWindow::show() {
     SDL_SetWindowPosition(win_, 0, 0);
 }
 
-void SdlWindow::present(Game& game) {
+void SdlWindow::present(Driver& driver) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
-    composeFrame(game, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
+    driver.composeInto(static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
     SDL_UnlockTexture(tex_);
     SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
     SDL_RenderClear(ren_);

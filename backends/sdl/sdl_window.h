@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "graphics/compose.h"
-
 namespace vm {
-class Game;
+class Driver;
 
 // The scale a window opens at without --scale: the largest whole one whose
 // window fits within 80 % of the screen's usable area both ways (1 on a
@@ -28,7 +26,7 @@ public:
     bool open(int scale, std::string& why);
     void show();
     // Composes the game's frame straight into the window's texture and shows it.
-    void present(Game& game);
+    void present(Driver& driver);
     void toggleFullscreen();
     void raise();  // to the front, as a second start asks
     SDL_Window* sdl() const { return win_; }

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
+#include "formats/fnv1a.h"
 
 namespace vm {
 
@@ -20,18 +20,7 @@ EM_JS(void, vmjs_wave_play, (const char* path, const uint8_t* data, int size), {
 });
 EM_JS(void, vmjs_wave_stop, (), { Module.page.waves.stop(); });
 
-std::string fnv1aHex(const uint8_t* data, size_t size) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ull;
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
-
-bool WebMusicDevice::open(const Bytes& smf) { return vmjs_music_open(fnv1aHex(smf.data(), smf.size()).c_str()) != 0; }
+bool WebMusicDevice::open(const Bytes& smf) { return vmjs_music_open(hex16(fnv1a(smf)).c_str()) != 0; }
 void WebMusicDevice::willLoop(bool loop) { vmjs_music_will_loop(loop ? 1 : 0); }
 bool WebMusicDevice::play() { return vmjs_music_play() != 0; }
 bool WebMusicDevice::stopped() { return vmjs_music_stopped() != 0; }

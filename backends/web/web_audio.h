@@ -26,6 +26,4 @@ public:
     void stop() override;
 };
 
-std::string fnv1aHex(const uint8_t* data, size_t size);
-
 }  // namespace vm

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #include <wasm_simd128.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,9 @@
 #include "backends/web/web_files.h"
 #include "backends/web/web_fonts.h"
 #include "backends/web/web_picture.h"
+#include "driver/driver.h"
+#include "formats/fnv1a.h"
 #include "graphics/compose.h"
-#include "platform/timer_pump.h"
-#include "shell/game.h"
-#include "shell/pointer.h"
 
 namespace vm {
 namespace {
@@ -39,25 +39,14 @@ public:
     void warn(const std::string& line) override { vmjs_warn(line.c_str()); }
 };
 
-struct WebGame;
-
-// The game's handlers as the timer pump sees them; `at` is the page's
-// clock for the whole of one pump.
-class PumpClient : public LiveTimerClient {
+// Tests move the game on the page's virtual clock: the page's time is
+// each firing's while its handler runs.
+class VirtualClock : public DriverObserver {
 public:
-    explicit PumpClient(WebGame& w) : w_(w) {}
-    uint64_t at = 0;
-    uint64_t totalTicks = 0;    // firings of the main timer, for tests
-    bool virtualClock = false;  // tests: the page's time is each firing's
-    bool timersOn() override;
-    int totalInterval() override;
-    void onMidiwTick(uint64_t) override;
-    void onTotalTick(uint64_t) override;
-    uint64_t now() override { return at; }
-    bool watchWouldAct() override;
-
-private:
-    WebGame& w_;
+    bool on = false;
+    void firing(bool, uint64_t at, int) override {
+        if (on) vmjs_clock(double(at));
+    }
 };
 
 struct WebGame {
@@ -70,12 +59,10 @@ struct WebGame {
     WebMusicDevice music;
     WebWavePlayer waves;
     PageHost host;
-    std::unique_ptr<Game> game;
-    TimerSchedule timers;
-    PumpClient pump{*this};
+    std::unique_ptr<Driver> driver;
+    VirtualClock virtualClock;
     std::string error, text;
     std::vector<uint32_t> rgba;  // the frame as the canvas takes it
-    uint64_t presentedGen = ~0ull;
     bool running = false;
 
     // What a fatal error leaves: the message, and no more ticks.
@@ -91,6 +78,7 @@ struct WebGame {
             error = std::string("unexpected failure: ") + e.what();
             running = false;
         }
+        if (running && !driver->running()) running = false;
     }
 
     void offerDownloads() {
@@ -100,19 +88,6 @@ struct WebGame {
         vmjs_downloads_done();
     }
 };
-
-bool PumpClient::timersOn() { return w_.running && w_.game->timersEnabled; }
-int PumpClient::totalInterval() { return w_.game->totalInterval; }
-void PumpClient::onMidiwTick(uint64_t t) {
-    if (virtualClock) vmjs_clock(double(t));
-    w_.game->onMidiwTick();
-}
-void PumpClient::onTotalTick(uint64_t t) {
-    if (virtualClock) vmjs_clock(double(t));
-    ++totalTicks;
-    w_.game->onTotalTick();
-}
-bool PumpClient::watchWouldAct() { return w_.game->musicPlaying == -1 && w_.music.stopped(); }
 
 WebGame& web() {
     static WebGame w;
@@ -158,34 +133,35 @@ EMSCRIPTEN_KEEPALIVE int vm_set_glyphs(const uint8_t* data, int size) {
 // 1 when the game started; 0 with the reason in vm_error().
 EMSCRIPTEN_KEEPALIVE int vm_start(double nowMs) {
     auto& w = web();
-    w.game = std::make_unique<vm::Game>(vm::Services{w.files, w.pictures, w.fonts, w.music, w.waves, w.host});
+    w.driver = std::make_unique<vm::Driver>(vm::Services{w.files, w.pictures, w.fonts, w.music, w.waves, w.host},
+                                            vm::Driver::Clock::Live);
+    w.driver->addObserver(&w.virtualClock);
     w.running = true;
-    w.guarded([&] {
-        w.game->startup();
-        w.timers.start(uint64_t(nowMs), w.game->totalInterval, vm::Game::kMidiwInterval);
-        w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
-    });
+    w.guarded([&] { w.driver->start(uint64_t(nowMs)); });
     return w.running ? 1 : 0;
 }
 
 // Fires each timer that is due once (missed firings are not made up, as
-// in the desktop window), and gives the time of the next deadline, or -1
-// when the game has ended. The music watch only acts once the tune it
-// waits on has stopped: until then its deadline is not given, and the
-// page wakes the pump at the tune's end instead.
+// in the desktop window), and gives the time of the next wake-up: -1 when
+// the game has ended, Infinity when nothing but an input or a tune's end
+// (the page wakes at it) can move the game.
 EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
     auto& w = web();
-    uint64_t next = 0;
+    uint64_t next = vm::Driver::kIdle;
     w.guarded([&] {
-        w.pump.at = uint64_t(nowMs);
-        next = fireDueOnce(w.timers, w.pump);
+        next = w.driver->pump(uint64_t(nowMs));
         w.offerDownloads();
     });
-    if (!w.running || !w.game->timersEnabled) return -1;
-    // Nothing to do until a key, a click or a tune's end: the page sleeps
-    // (it still looks now and then, and at once on any input).
-    if (w.game->mainTimerIdle() && !w.pump.watchWouldAct()) return 1e15;
-    return double(next);
+    if (!w.running) return -1;
+    return next == vm::Driver::kIdle ? INFINITY : double(next);
+}
+
+// What the page should do after a pump, in one answer: 1, a new frame to
+// draw; 2, the bonus pictures are wanted (an episode was seen).
+EMSCRIPTEN_KEEPALIVE int vm_news() {
+    auto& w = web();
+    if (!w.driver) return 0;
+    return (w.driver->frameChanged() ? 1 : 0) | (w.driver->bonusPicturesWanted() ? 2 : 0);
 }
 
 // Tests: a virtual clock, every firing at its own deadline up to `ms`, as
@@ -193,25 +169,39 @@ EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
 EMSCRIPTEN_KEEPALIVE double vm_advance_to(double ms) {
     auto& w = web();
     w.guarded([&] {
-        w.pump.virtualClock = true;
-        fireTimersUpTo(w.timers, uint64_t(ms), w.pump);
-        w.pump.virtualClock = false;
+        w.virtualClock.on = true;
+        w.driver->advanceTo(uint64_t(ms));
+        w.virtualClock.on = false;
         w.offerDownloads();
     });
-    if (!w.running || !w.game->timersEnabled) return -1;
-    return double(w.timers.nextDeadline());
+    if (!w.running) return -1;
+    return double(w.driver->timers().nextDeadline());
 }
 
 EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
     auto& w = web();
     w.guarded([&] {
-        if (down) {
-            w.game->onKeyDown(vk);
-            w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
-        } else {
-            w.game->onKeyUp(vk);
-        }
+        if (down) w.driver->keyDown(vk, uint64_t(nowMs));
+        else w.driver->keyUp(vk, uint64_t(nowMs));
     });
+}
+
+// What a game controller holds now: bits 1 up, 2 down, 4 left, 8 right,
+// 16 the south button, 32 the east one; the left stick from -1 to 1.
+EMSCRIPTEN_KEEPALIVE void vm_pad(int pad, int buttons, double stickX, double stickY, double nowMs) {
+    auto& w = web();
+    w.guarded([&] {
+        vm::PadReading r;
+        r.up = buttons & 1, r.down = buttons & 2, r.left = buttons & 4, r.right = buttons & 8;
+        r.south = buttons & 16, r.east = buttons & 32;
+        r.stickX = float(stickX), r.stickY = float(stickY);
+        w.driver->pad(pad, r, uint64_t(nowMs));
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void vm_pad_gone(int pad, double nowMs) {
+    auto& w = web();
+    w.guarded([&] { w.driver->padGone(pad, uint64_t(nowMs)); });
 }
 
 // A click or tap at a point of the picture (secondary: a right click or a
@@ -219,72 +209,53 @@ EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
 EMSCRIPTEN_KEEPALIVE void vm_pointer(int x, int y, int secondary, double nowMs) {
     auto& w = web();
     w.guarded([&] {
-        w.game->onPointer(x, y, secondary ? vm::PointerButton::Secondary : vm::PointerButton::Primary);
-        w.timers.noteInterval(uint64_t(nowMs), w.game->totalInterval);
+        w.driver->pointer(x, y, secondary ? vm::PointerButton::Secondary : vm::PointerButton::Primary, uint64_t(nowMs));
     });
 }
 
 // The newest frame as RGBA bytes when it changed since the last call, else null.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vm_frame(int force) {
     auto& w = web();
-    if (!w.game) return nullptr;
-    if (!force && w.game->surfaceChanges == w.presentedGen) return nullptr;
+    if (!w.driver) return nullptr;
+    if (!force && !w.driver->frameChanged()) return nullptr;
     // Composed straight into the canvas's buffer, then turned in place into
     // the bytes the canvas takes.
     w.rgba.resize(size_t(vm::kClientWidth) * vm::kClientHeight);
     uint32_t* px = w.rgba.data();
-    vm::composeFrame(*w.game, px, size_t(vm::kClientWidth));
-    // After: making the frame may settle owed drawing, which counts as a change.
-    w.presentedGen = w.game->surfaceChanges;
+    w.driver->composeInto(px, size_t(vm::kClientWidth));
     vm::toCanvasBytes(px, w.rgba.size());
     return reinterpret_cast<const uint8_t*>(w.rgba.data());
 }
 
-// Whether there is a newer frame to show than the last one taken.
-EMSCRIPTEN_KEEPALIVE int vm_frame_changed() {
-    auto& w = web();
-    return w.game && w.game->surfaceChanges != w.presentedGen ? 1 : 0;
-}
-
-
 // FNV-1a over the frame's 0x00RRGGBB pixels, as the golden frames are hashed.
 EMSCRIPTEN_KEEPALIVE const char* vm_frame_hash() {
     auto& w = web();
-    if (!w.game) return "";
+    if (!w.driver) return "";
     vm::Frame f;
-    vm::composeFrame(*w.game, f);
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t p : f.pixels) {
-        h ^= p;
-        h *= 1099511628211ull;
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    w.text = buf;
+    vm::composeFrame(w.driver->game(), f);
+    w.text = vm::hex16(vm::fnv1aPixels(f.pixels));
     return w.text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vm_state() {
     auto& w = web();
-    w.text = w.game ? w.game->stateJson() : "{}";
+    w.text = w.driver ? w.driver->game().stateJson() : "{}";
     return w.text.c_str();
 }
 
 // The choice of the selection screen under a point, -1 for none (tests).
-EMSCRIPTEN_KEEPALIVE int vm_choice_at(int x, int y) { return web().game ? web().game->choiceAt(x, y) : -1; }
+EMSCRIPTEN_KEEPALIVE int vm_choice_at(int x, int y) { return web().driver ? web().driver->game().choiceAt(x, y) : -1; }
 
 // When the main timer fires next (benchmarks time that firing alone).
-EMSCRIPTEN_KEEPALIVE double vm_next_total() { return double(web().timers.nextTotal); }
+EMSCRIPTEN_KEEPALIVE double vm_next_total() { return web().driver ? double(web().driver->timers().nextTotal) : 0; }
 
-EMSCRIPTEN_KEEPALIVE double vm_total_ticks() { return double(web().pump.totalTicks); }
-// Whether the bonus portraits may be wanted: after an episode was seen.
-EMSCRIPTEN_KEEPALIVE int vm_episode_seen() { return web().game && web().game->episodeSeen ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double vm_total_ticks() { return web().driver ? double(web().driver->mainTicks()) : 0; }
 
 EMSCRIPTEN_KEEPALIVE const char* vm_error() { return web().error.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE void vm_close() {
     auto& w = web();
-    w.guarded([&] { w.game->shutdown(); });
+    w.guarded([&] { w.driver->close(w.driver->now()); });
     w.running = false;
 }
 

@@ -14,6 +14,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "formats/picture_header.h"
+
 namespace vm {
 
 namespace {

@@ -2,7 +2,7 @@
 // desktop's picture library uses (same settings, so the same pixels), PNG
 // and BMP through stb_image (lossless, so the same pixels by definition).
 #pragma once
-#include "backends/picture_checks.h"
+#include "platform/services.h"
 
 namespace vm {
 

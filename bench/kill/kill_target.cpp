@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "backends/desktop/desktop_devices.h"
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     const int countArg = bonus ? 4 : 3;
     const long count = argc > countArg ? std::stol(argv[countArg]) : 0;
 
-    vm::HeadlessRun run(argv[2]);
+    vm::DesktopDevices devices;
+    vm::HeadlessRun run(argv[2], {devices.pictures, *devices.fonts});
     vm::Game& g = run.game();
     try {
         run.start();

@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "backends/sdl_picture.h"
+#include "backends/desktop/sdl_picture.h"
+#include "formats/picture_header.h"
 #include "data/settings_files.h"
 #include "formats/smf.h"
 #include "formats/utf8.h"

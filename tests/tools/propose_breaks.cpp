@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "tests/support/fixture.h"
 #include "formats/utf8.h"
-#include "tests/phrase_breaks.h"
+#include "tests/support/phrase_breaks.h"
 
 using namespace vmtest;
 
@@ -75,7 +76,7 @@ int shots(const std::string& dir) {
         if (e.is_directory()) fs::create_directories(game / rel);
         else fs::copy_file(e.path(), game / rel, fs::copy_options::overwrite_existing);
     }
-    vm::HeadlessRun run(game.string());
+    vmtest::Run run(game.string());
     vm::Game& g = run.game();
     run.start();
     g.総合(0);
@@ -95,7 +96,7 @@ int shots(const std::string& dir) {
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--shots") == 0) return shots(argv[2]);
     const bool all = argc > 1 && std::strcmp(argv[1], "--all") == 0;
-    vm::HeadlessRun run(VALMERIO_GAME_DIR);
+    vmtest::Run run(VALMERIO_GAME_DIR);
     vm::Game& g = run.game();
     g.メインデータ展開();
     struct Cell {

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     p.game = argv[1];
     const std::string src = argv[2];
     if (argc == 4) p.icons = argv[3];
-    p.scenario = src + "/data/scenario.tsv";
-    p.credits = src + "/data/credits.tsv";
+    p.scenario = src + "/game/data/scenario.tsv";
+    p.credits = src + "/game/data/credits.tsv";
     p.uiStrings = src + "/tools/assetgen/ui_strings.txt";
     try {
         p.fontFile = ag::findFontFile("M PLUS 2", "Bold", "fonts-mplus");

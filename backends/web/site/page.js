@@ -283,7 +283,6 @@
         // The pads are looked at as often as the game looks at its keys.
         if (!ended) { try { pads(); } catch (e) { /* pads refused to this page */ } }
         next = mod._vm_pump(now());
-        if (lateUps.size) releaseLate();
       } catch (e) {
         pumping = false;
         ended = true;
@@ -291,8 +290,7 @@
         return;
       }
       pumping = false;
-      if (mod._vm_frame_changed()) wantFrame();
-      if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
+      takeNews();
       if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
       if (manualClock) return;
       // A tune's end already past is the watch's to act on: its deadline
@@ -304,8 +302,15 @@
       if (padConnected()) wait = Math.min(wait, 50);
       timer = setTimeout(pump, Math.min(wait, 1000));
     }
+    // What the game says after it moved: a new frame to draw, the bonus
+    // pictures wanted.
+    function takeNews() {
+      const news = mod._vm_news();
+      if (news & 1) wantFrame();
+      if ((news & 2) && !page.bonusLoaded) page.loadBonus();
+    }
     // After a key, a click or a tune's end: the game acts on it now. Inside
-    // a pump (a held-back release, a pad) the pump itself sets the next wake.
+    // a pump (a pad read there) the pump itself sets the next wake.
     function repump() {
       if (ended || manualClock || pumping) return;
       pump();
@@ -320,22 +325,10 @@
       if (!page.firstFrameAt) page.firstFrameAt = performance.now();
     }
 
-    // A key is let go only after the game's main timer has fired once
-    // since it went down: a quick tap (a phone's keyboard, a test) is
-    // released before the game looks, and would otherwise be lost.
-    const downAt = new Map(), lateUps = new Set();
+    // Keys go to the game as they come; it holds back a release that comes
+    // before its timer has seen the press, so a quick tap is never lost.
     function key(down, vk) {
       if (ended) return;
-      if (down) {
-        // Releases held back happened before this press: the game gets
-        // them first, in the order the player made them.
-        for (const held of [...lateUps]) { lateUps.delete(held); downAt.delete(held); send(false, held); }
-        downAt.set(vk, mod._vm_total_ticks());
-      } else if (downAt.get(vk) === mod._vm_total_ticks()) {
-        lateUps.add(vk);
-        return;
-      }
-      if (!down) downAt.delete(vk);
       send(down, vk);
     }
     function send(down, vk) {
@@ -351,14 +344,6 @@
       framePending = true;
       requestAnimationFrame(() => { framePending = false; draw(false); });
     }
-    function releaseLate() {
-      for (const vk of lateUps) {
-        if (downAt.get(vk) === mod._vm_total_ticks()) continue;
-        lateUps.delete(vk);
-        key(false, vk);
-      }
-    }
-
     addEventListener('keydown', (e) => {
       if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
         e.preventDefault();
@@ -423,9 +408,10 @@
     canvas.addEventListener('pointerup', touchEnd);
     canvas.addEventListener('pointercancel', touchEnd);
 
-    // Game controllers through the Gamepad interface, mapped as on the
-    // desktop: d-pad and left stick are the arrows, A Enter, B Shift.
-    const padHeld = new Map();
+    // Game controllers through the Gamepad interface: what each holds is
+    // handed to the game, which maps it as on the desktop (d-pad and left
+    // stick the arrows, A Enter, B Shift).
+    const padsSeen = new Set();
     function padConnected() {
       const list = navigator.getGamepads ? navigator.getGamepads() : [];
       for (const gp of list) if (gp && gp.connected !== false) return true;
@@ -433,20 +419,17 @@
     }
     function pads() {
       const list = navigator.getGamepads ? navigator.getGamepads() : [];
+      const here = new Set();
       for (const gp of list) {
-        if (!gp || gp.mapping !== 'standard') continue;
-        const ax = gp.axes[0] || 0, ay = gp.axes[1] || 0, b = (i) => !!(gp.buttons[i] && gp.buttons[i].pressed);
-        const want = { 38: b(12) || ay < -0.5, 40: b(13) || ay > 0.5, 37: b(14) || ax < -0.5, 39: b(15) || ax > 0.5,
-          13: b(0), 16: b(1) };
-        // Releases first: a button let go and another pressed between two
-        // looks were let go and pressed in that order.
-        for (const pressing of [false, true]) {
-          for (const vk of Object.keys(want)) {
-            const id = gp.index + ':' + vk, held = padHeld.get(id) || false;
-            if (want[vk] === pressing && held !== pressing) { padHeld.set(id, pressing); key(pressing, Number(vk)); }
-          }
-        }
+        if (!gp || gp.mapping !== 'standard' || gp.connected === false) continue;
+        here.add(gp.index);
+        const b = (i) => (gp.buttons[i] && gp.buttons[i].pressed ? 1 : 0);
+        const bits = b(12) | b(13) << 1 | b(14) << 2 | b(15) << 3 | b(0) << 4 | b(1) << 5;
+        mod._vm_pad(gp.index, bits, gp.axes[0] || 0, gp.axes[1] || 0, now());
       }
+      for (const index of padsSeen) if (!here.has(index)) mod._vm_pad_gone(index, now());
+      padsSeen.clear();
+      for (const index of here) padsSeen.add(index);
     }
 
 
@@ -459,8 +442,7 @@
     page.advance = (ms) => {
       const end = getVirtual() + ms;
       if (!ended && mod._vm_advance_to(end) < 0 && mod.UTF8ToString(mod._vm_error())) failed();
-      if (lateUps.size) releaseLate();
-      if (!page.bonusLoaded && mod._vm_episode_seen()) page.loadBonus();
+      takeNews();
       setVirtual(end);
       draw(true);
       return end;
