@@ -1,4 +1,4 @@
-// Devices for a game without sound, pictures or system fonts.
+// Devices for a game without sound or system fonts.
 #pragma once
 #include "platform/services.h"
 
@@ -16,13 +16,6 @@ class NullWavePlayer : public WavePlayer {
 public:
     void play(const std::string&, const Bytes*) override {}
     void stop() override {}
-};
-class NullPictureDecoder : public PictureDecoder {
-public:
-    std::optional<Image> decode(const Bytes&, std::string* why) override {
-        if (why) *why = "no picture decoder";
-        return std::nullopt;
-    }
 };
 class NullFontRasterizer : public FontRasterizer {
 public:
