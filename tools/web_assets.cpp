@@ -20,6 +20,7 @@
 #include "backends/desktop/system_fonts.h"
 #include "backends/synth/offline_synth.h"
 #include "formats/fnv1a.h"
+#include "formats/glyph_atlas.h"
 #include "formats/utf8.h"
 #include "formats/wav.h"
 
@@ -30,10 +31,6 @@ namespace fs = std::filesystem;
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void putLe32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
 // The game's texts are its data files and the strings of its own code
@@ -63,24 +60,31 @@ std::set<char32_t> charactersToDraw(const fs::path& source) {
 
 int glyphs(const fs::path& texts, const fs::path& out) {
     const std::set<char32_t> chars = charactersToDraw(texts);
+    const std::vector<char32_t> codes(chars.begin(), chars.end());
     auto fonts = vm::makeSystemFontRasterizer();
-    std::string file = "VMGL";
-    putLe32(file, uint32_t(chars.size()));
-    for (char32_t c : chars) putLe32(file, uint32_t(c));
+    std::vector<vm::GlyphGreys> faces[2];
     for (vm::FontFace face : {vm::FontFace::Gothic, vm::FontFace::Mincho}) {
-        for (char32_t c : chars) {
-            std::vector<uint32_t> cell(32 * 32, 0);
+        for (char32_t c : codes) {
+            std::vector<uint32_t> cell(vm::kGlyphCellBytes, 0);
             fonts->render(c, face, cell.data());
-            for (uint32_t p : cell) {
+            vm::GlyphGreys& g = faces[face == vm::FontFace::Gothic ? 0 : 1].emplace_back();
+            for (size_t i = 0; i < cell.size(); ++i) {
+                const uint32_t p = cell[i];
                 if ((p & 0xFF) * 0x010101u != p) {
                     std::fprintf(stderr, "web_assets: U+%04X is not drawn in greys\n", unsigned(c));
                     return 1;
                 }
-                file.push_back(char(p & 0xFF));
+                g[i] = uint8_t(p & 0xFF);
             }
         }
     }
-    std::ofstream(out / "glyphs.bin", std::ios::binary) << file;
+    std::string why;
+    const auto file = vm::writeGlyphAtlas(codes, faces[0], faces[1], &why);
+    if (!file) {
+        std::fprintf(stderr, "web_assets: glyphs.bin: %s\n", why.c_str());
+        return 1;
+    }
+    std::ofstream(out / "glyphs.bin", std::ios::binary) << *file;
     std::printf("web_assets: %zu characters in both faces\n", chars.size());
     return 0;
 }

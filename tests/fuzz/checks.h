@@ -2,14 +2,17 @@
 // check fails, and the test suite replays the seeds and every regression
 // file through the same checks. Each gives "" or what went wrong.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "backends/desktop/sdl_picture.h"
 #include "formats/picture_header.h"
 #include "data/settings_files.h"
+#include "formats/glyph_atlas.h"
 #include "formats/smf.h"
 #include "formats/utf8.h"
 #include "text/glyph_table.h"
@@ -34,6 +37,37 @@ inline std::string checkGlyphTable(Input in) {
         const auto it = t.index.find(t.chars[k]);
         if (it == t.index.end() || size_t(it->second) > k) return "an index entry that is not the first cell";
     }
+    return "";
+}
+
+// An atlas whose every character is found in both faces where the format
+// puts it, and which is what the writer makes of its characters and cells;
+// or a reason.
+inline std::string checkGlyphAtlas(Input in) {
+    std::string why;
+    const auto atlas = vm::GlyphAtlas::read(in, &why);
+    if (!atlas) return why.empty() ? "refused without a reason" : "";
+    const size_t n = atlas->size();
+    std::vector<char32_t> chars;
+    std::vector<vm::GlyphGreys> faces[2];
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = atlas->character(i);
+        if (i > 0 && c <= chars.back()) return "characters out of order";
+        chars.push_back(c);
+        for (int f = 0; f < 2; ++f) {
+            const auto cell = atlas->cell(c, f ? vm::AtlasFace::Mincho : vm::AtlasFace::Gothic);
+            const size_t at = 8 + 4 * n + (size_t(f) * n + i) * vm::kGlyphCellBytes;
+            if (cell.size() != vm::kGlyphCellBytes || cell.data() != in.data() + at) return "a cell not where the format puts it";
+            std::copy(cell.begin(), cell.end(), faces[f].emplace_back().begin());
+        }
+        // The code point just below one of the atlas's is not drawn from its neighbour.
+        if (c > 0 && (i == 0 || chars[i - 1] != c - 1) && !atlas->cell(c - 1, vm::AtlasFace::Gothic).empty())
+            return "a cell for a character the atlas lacks";
+    }
+    const auto again = vm::writeGlyphAtlas(chars, faces[0], faces[1], &why);
+    if (!again || again->size() != in.size() || !std::equal(in.begin(), in.end(), again->begin(),
+                                                           [](uint8_t a, char b) { return a == uint8_t(b); }))
+        return "written again, the atlas is another file";
     return "";
 }
 

@@ -30,6 +30,7 @@ std::vector<fs::path> filesOf(const std::string& fuzzer) {
 TEST(FuzzReplay, SeedsAndRegressionsPassTheFuzzersChecks) {
     const std::pair<const char*, Check> readers[] = {
         {"fuzz_glyph_table", vmfuzz::checkGlyphTable},
+        {"fuzz_glyph_atlas", vmfuzz::checkGlyphAtlas},
         {"fuzz_settings", vmfuzz::checkSettings},
         {"fuzz_picture", vmfuzz::checkPicture},
         {"fuzz_smf_length", vmfuzz::checkSmfLength},
