@@ -20,7 +20,7 @@ scripts/install-deps.sh --web
 # Debian's emscripten runs on Debian's node modules (acorn among them).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The host build makes the game folder, the glyphs and the rendered tunes.
+# The host build makes the game folder, and of it the packs, the glyphs and the rendered tunes.
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
@@ -35,7 +35,7 @@ if [ ! -f build-web/wasm/CMakeCache.txt ]; then
 fi
 cmake --build build-web/wasm -j"$(nproc)"
 
-python3 tools/web/make_site.py --game build/game --extra build-web/extra --wasm build-web/wasm/backends/web \
+python3 tools/web/make_site.py --extra build-web/extra --wasm build-web/wasm/backends/web \
   --page backends/web/site --icon build/icons/128x128/apps/org.valmerio.Valmerio.png --out build-web/site
 
 [ "$serve" = 1 ] || exit 0

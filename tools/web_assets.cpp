@@ -1,6 +1,10 @@
 // web_assets GAME_DIR SOURCE_DIR OUT_DIR: what the browser edition needs
-// beside the game folder, made by the desktop's own code so that both
-// editions show and play the same:
+// of the game folder and beside it, made by the desktop's own code so that
+// both editions show and play the same:
+//  - OUT_DIR/core.pack and OUT_DIR/bonus.pack: the game folder's files
+//    (not the program or the player's files at its top) as packs
+//    (formats/pack.h), the bonus portraits apart, as the page loads them
+//    only once an episode has been seen;
 //  - OUT_DIR/glyphs.bin: every character of the game's texts (and the
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
@@ -14,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "backends/synth/offline_synth.h"
 #include "formats/fnv1a.h"
 #include "formats/glyph_atlas.h"
+#include "formats/pack.h"
 #include "formats/utf8.h"
 #include "formats/wav.h"
 
@@ -89,6 +95,43 @@ int glyphs(const fs::path& texts, const fs::path& out) {
     return 0;
 }
 
+int packs(const fs::path& game, const fs::path& out) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(game)) {
+        const fs::path rel = e.path().lexically_relative(game);
+        if (e.is_regular_file() && rel.has_parent_path()) files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> paths, contents;
+    for (const fs::path& rel : files) {
+        paths.push_back(rel.generic_string());
+        contents.push_back(readFile(game / rel));
+        if (contents.back().size() != fs::file_size(game / rel)) {
+            std::fprintf(stderr, "web_assets: cannot read %s\n", (game / rel).c_str());
+            return 1;
+        }
+    }
+    std::vector<vm::PackedFile> core, bonus;
+    for (size_t i = 0; i < files.size(); ++i)
+        (paths[i].starts_with("graphic/omake/") ? bonus : core)
+            .push_back({paths[i], std::span(reinterpret_cast<const uint8_t*>(contents[i].data()), contents[i].size())});
+    if (core.empty() || bonus.empty()) {
+        std::fprintf(stderr, "web_assets: %s holds no game folder (build the assets first)\n", game.c_str());
+        return 1;
+    }
+    for (const auto& [name, pack] : {std::pair{"core.pack", &core}, std::pair{"bonus.pack", &bonus}}) {
+        std::string why;
+        const auto bytes = vm::writePack(*pack, &why);
+        if (!bytes) {
+            std::fprintf(stderr, "web_assets: %s: %s\n", name, why.c_str());
+            return 1;
+        }
+        std::ofstream(out / name, std::ios::binary) << *bytes;
+    }
+    std::printf("web_assets: %zu files of the game folder packed, %zu of them bonus portraits\n", files.size(), bonus.size());
+    return 0;
+}
+
 int tunes(const fs::path& game, const fs::path& out) {
     const vm::GmSoundfont* sf = vm::installedSoundfont();
     if (!sf) {
@@ -128,6 +171,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = argv[3];
     fs::create_directories(out);
+    if (int rc = packs(argv[1], out)) return rc;
     if (int rc = glyphs(argv[2], out)) return rc;
     return tunes(argv[1], out);
 }

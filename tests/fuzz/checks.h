@@ -13,6 +13,7 @@
 #include "formats/picture_header.h"
 #include "data/settings_files.h"
 #include "formats/glyph_atlas.h"
+#include "formats/pack.h"
 #include "formats/smf.h"
 #include "formats/utf8.h"
 #include "text/glyph_table.h"
@@ -68,6 +69,24 @@ inline std::string checkGlyphAtlas(Input in) {
     if (!again || again->size() != in.size() || !std::equal(in.begin(), in.end(), again->begin(),
                                                            [](uint8_t a, char b) { return a == uint8_t(b); }))
         return "written again, the atlas is another file";
+    return "";
+}
+
+// A pack whose files lie within it and which the writer makes again byte
+// for byte from its files (so nothing is skipped or left over), or a reason.
+inline std::string checkPack(Input in) {
+    const vm::PackRead r = vm::readPack(in);
+    if (!r.ok()) return r.files.empty() ? "" : "files kept from a damaged pack";
+    for (const vm::PackedFile& f : r.files)
+        if (f.bytes.data() < in.data() || f.bytes.data() + f.bytes.size() > in.data() + in.size() || f.path.empty() ||
+            !vm::isValidUtf8(f.path))
+            return "a file that is not one of the pack's";
+    std::string why;
+    const auto again = vm::writePack(r.files, &why);
+    if (!again) return "the writer refuses what the reader took: " + why;
+    if (again->size() != in.size() ||
+        !std::equal(in.begin(), in.end(), again->begin(), [](uint8_t a, char b) { return a == uint8_t(b); }))
+        return "written again, the pack is another file";
     return "";
 }
 

@@ -5,7 +5,9 @@
 // it cannot start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import zlib from 'node:zlib';
 import { serve, launch, openPage, state, waitState, readGolden, player, answerSettings } from './harness.mjs';
+import { filesOf, writePack } from './packs.mjs';
 
 let browser;
 const opened = [];
@@ -286,6 +288,16 @@ test('a page that cannot start says why', async () => {
   await context.close();
 });
 
+test('a damaged pack is named, with where it is damaged', async () => {
+  // Cut inside its first file's name: the reader must not read past the end.
+  const s = await server({ rewrite: (rel, data) => (rel.startsWith('core-') ? zlib.gunzipSync(data).subarray(0, 15) : data) });
+  const context = await browser.newContext();
+  const page = await openPage(context, s.url);
+  assert.equal(await waitState(page, ['ready', 'error']), 'error');
+  assert.match(await page.textContent('#status'), /"core-[0-9a-f]+\.pack\.gz" is damaged \(it ends inside the name of file 1 of \d+\)/);
+  await context.close();
+});
+
 test('a tune plays, and loops on the audio graph without a new start', async () => {
   // The tunes made two seconds long for the test, so that it loops soon.
   const s = await server({
@@ -353,23 +365,8 @@ test('a tab held back (as a browser throttles a hidden one) slows the game and b
 test('a damaged picture of the game folder ends the game with its name in the page', async () => {
   // The site's pack of the game folder, with the rights screen's picture
   // cut to a few bytes.
-  const { gunzipSync, gzipSync } = await import('node:zlib');
-  const damage = (bytes) => {
-    const b = gunzipSync(bytes), out = [b.subarray(0, 8)];
-    const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
-    for (let at = 8, n = v.getUint32(4, true); n > 0; --n) {
-      const len = v.getUint32(at, true), path = b.subarray(at + 4, at + 4 + len).toString();
-      const size = v.getUint32(at + 4 + len, true), start = at + 8 + len;
-      const data = path === 'graphic/event/author.dsg' ? b.subarray(start, start + 40) : b.subarray(start, start + size);
-      const head = Buffer.alloc(8 + len);
-      head.writeUInt32LE(len, 0);
-      b.copy(head, 4, at + 4, at + 4 + len);
-      head.writeUInt32LE(data.length, 4 + len);
-      out.push(head, data);
-      at = start + size;
-    }
-    return gzipSync(Buffer.concat(out));
-  };
+  const damage = (bytes) => zlib.gzipSync(writePack(filesOf(zlib.gunzipSync(bytes)).map(([p, b]) =>
+    [p, p === 'graphic/event/author.dsg' ? b.subarray(0, 40) : b])));
   const s = await server({ rewrite: (rel, data) => (rel.startsWith('core-') ? damage(data) : data) });
   const context = await browser.newContext();
   const page = await openPage(context, s.url);

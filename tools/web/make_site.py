@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Puts the browser edition together as one static folder.
 
-make_site.py --game GAME_DIR --extra EXTRA_DIR --wasm WASM_DIR --page PAGE_DIR --icon ICON --out SITE_DIR
+make_site.py --extra EXTRA_DIR --wasm WASM_DIR --page PAGE_DIR --icon ICON --out SITE_DIR
 
-GAME_DIR is the game folder the host build made (pictures, font, tunes,
-sounds); EXTRA_DIR what tools/web_assets made from it (glyphs, rendered
-tunes); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the page's
-own files. Everything the page loads is named by its content, so a host
-may cache it for ever; only index.html and manifest.json are looked at
-anew on each visit.
+EXTRA_DIR is what tools/web_assets made of the game folder the host build
+made (its files in two packs, the glyphs, the rendered tunes); WASM_DIR
+holds valmerio.js and valmerio.wasm; PAGE_DIR the page's own files.
+Everything the page loads is named by its content, so a host may cache it
+for ever; only index.html and manifest.json are looked at anew on each
+visit.
 """
 import argparse
 import gzip
@@ -16,22 +16,11 @@ import hashlib
 import json
 import pathlib
 import shutil
-import struct
 import subprocess
-import sys
 
 
 def digest(data):
     return hashlib.sha256(data).hexdigest()[:12]
-
-
-def pack(files):
-    """VMPK, a count, then each file's path length, path, size and bytes."""
-    out = [b"VMPK", struct.pack("<I", len(files))]
-    for path, data in files:
-        p = path.encode()
-        out += [struct.pack("<I", len(p)), p, struct.pack("<I", len(data)), data]
-    return b"".join(out)
 
 
 def gz(data):
@@ -46,28 +35,19 @@ def put(out, stem, ext, data):
 
 def main():
     ap = argparse.ArgumentParser()
-    for a in ("game", "extra", "wasm", "page", "icon", "out"):
+    for a in ("extra", "wasm", "page", "icon", "out"):
         ap.add_argument("--" + a, required=True)
     ap.add_argument("--bitrate", default="48")
     args = ap.parse_args()
-    game, extra, wasm, page, out = (pathlib.Path(getattr(args, a)) for a in ("game", "extra", "wasm", "page", "out"))
+    extra, wasm, page, out = (pathlib.Path(getattr(args, a)) for a in ("extra", "wasm", "page", "out"))
 
     if out.exists():
         shutil.rmtree(out)
     (out / "tunes").mkdir(parents=True)
 
-    core, bonus = [], []
-    for f in sorted(game.rglob("*")):
-        rel = f.relative_to(game).as_posix()
-        if not f.is_file() or "/" not in rel:
-            continue  # the desktop program and the player's files are not the site's
-        (bonus if rel.startswith("graphic/omake/") else core).append((rel, f.read_bytes()))
-    if not core or not bonus:
-        sys.exit(f"make_site: {game} holds no game folder (build the assets first)")
-
     manifest = {
-        "core": put(out, "core", ".pack.gz", gz(pack(core))),
-        "bonus": put(out, "bonus", ".pack.gz", gz(pack(bonus))),
+        "core": put(out, "core", ".pack.gz", gz((extra / "core.pack").read_bytes())),
+        "bonus": put(out, "bonus", ".pack.gz", gz((extra / "bonus.pack").read_bytes())),
         "glyphs": put(out, "glyphs", ".bin.gz", gz((extra / "glyphs.bin").read_bytes())),
         "tunes": {},
     }

@@ -62,25 +62,6 @@
     return bytes;
   }
 
-  // A pack: "VMPK", a count, then for each file its path length, path,
-  // size and bytes (little-endian 32-bit numbers).
-  function unpack(bytes, url, each) {
-    const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const dec = new TextDecoder();
-    if (bytes.length < 8 || dec.decode(bytes.subarray(0, 4)) !== 'VMPK') throw new Error('"' + url + '" is damaged');
-    let at = 8;
-    for (let n = v.getUint32(4, true); n > 0; --n) {
-      if (at + 4 > bytes.length) throw new Error('"' + url + '" is damaged');
-      const len = v.getUint32(at, true);
-      const path = dec.decode(bytes.subarray(at + 4, at + 4 + len));
-      const size = v.getUint32(at + 4 + len, true);
-      const start = at + 8 + len;
-      if (start + size > bytes.length) throw new Error('"' + url + '" is damaged at ' + path);
-      each(path, bytes.subarray(start, start + size));
-      at = start + size;
-    }
-  }
-
   // One tab plays; another tab of the same site says so and starts
   // nothing until the first is closed (then it loads as a first tab would).
   function takeInstanceLock(onWaiting) {
