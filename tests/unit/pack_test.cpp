@@ -1,4 +1,6 @@
-// The packs the site serves the game folder in.
+// The packs the site serves the game folder in. Damaged packs are the
+// seeds of fuzz_pack, with what both readers say of each in
+// tests/fuzz/pack_reasons.txt (the fuzz replay and the page's test).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,9 +57,6 @@ TEST(Pack, FilesComeBackInTheirOrderByteForByte) {
     EXPECT_EQ(*none, "VMPK" + le32(0));
     EXPECT_TRUE(readPack(bytesOf(*none)).ok());
 }
-
-// A damaged pack: the seeds of fuzz_pack with what both readers say of
-// them (tests/fuzz/pack_reasons.txt, replayed in the fuzz label).
 
 TEST(Pack, TheWriterRefusesANameTheReaderWould) {
     const std::string data = "abc";
