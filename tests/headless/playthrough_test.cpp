@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "asset_list.h"
 #include "backends/headless/headless.h"
 #include "formats/sjis.h"
 #include "formats/utf8.h"
@@ -166,9 +168,13 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         // D_System: the settings, the first greeting and the first episode; never again.
         EXPECT_EQ(p.count("write D_System."), 3);
         EXPECT_EQ(p.count("write fontcfg.txt"), 1);
-        for (const char* tune : {"title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme", "Devastated", "Gobrine",
-                                 "Morning", "Alone", "exercises", "fin.dsm", "fin2.dsm"})
-            EXPECT_GT(p.count(std::string("tune open midi\\") + tune), 0) << tune;
+        // Every tune of the game folder is heard.
+        for (const ag::Asset& a : ag::kAssets)
+            if (a.kind == ag::AssetKind::Tune || a.kind == ag::AssetKind::Ending) {
+                std::string game(a.path);
+                std::replace(game.begin(), game.end(), '/', '\\');
+                EXPECT_GT(p.count("tune open " + game + " "), 0) << a.path;
+            }
         virtualMs += run.now();
         run.quit();
         keepTrace(run, "first_start", dir.path());
