@@ -5,7 +5,7 @@
 # configures without the tests, builds the game and its assets and starts
 # it; test.sh installs those and the test bench and asks for the tests; on a
 # machine that has everything neither asks apt for anything.
-# usage: tests/install_deps_test.sh SOURCE_DIR
+# usage: tests/install/install_deps_test.sh SOURCE_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
 work=$(mktemp -d)
