@@ -1,8 +1,8 @@
 // The browser edition's entry points. The page (site/page.js) fetches the
 // game folder, hands it over file by file, starts the game on the player's
-// first gesture and then calls `vm_pump` whenever a timer is due and
-// `vm_frame` on each animation frame. Everything runs on the page's one
-// thread, as the window's messages did.
+// first gesture, then calls `vm_pump` when the driver asks to be pumped and
+// `vm_frame` on the animation frame after the game made a new one.
+// Everything runs on the page's one thread, as the window's messages did.
 #include <emscripten.h>
 #include <wasm_simd128.h>
 
