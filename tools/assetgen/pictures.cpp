@@ -447,7 +447,7 @@ Canvas captive1Costume() {
     // the same cell by day: she has woken in a maid's dress with a mop in
     // her hands, and the floor she has scrubbed gleams from wall to bars
     Canvas c = frontOfCell({rgb(170, 164, 170), rgb(190, 170, 150), rgb(200, 190, 190), rgb(140, 200, 255), rgb(240, 250, 255), 0.f, false, 102});
-    // the scrubbed floor: brighter flags, the window's light lying on them
+    // the scrubbed floor: brighter flags, the daylight lying on them
     // in long streaks, and glints where it catches
     c.apply([](int x, int y, Col& col) {
         if (y < kSill + 12) return;
