@@ -264,7 +264,7 @@ test('without storage the game plays and says it keeps the answers for this visi
   assert.equal(await waitState(page, ['ready', 'error']), 'ready');
   await page.keyboard.press('Enter');
   await waitState(page, 'running');
-  assert.match(await page.textContent('#notice'), /この訪問の間だけ/);
+  assert.match(await page.textContent('#notice'), /このページを開いている間だけ/);
   await answerSettings(page);
   await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
   await context.close();

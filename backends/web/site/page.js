@@ -168,7 +168,7 @@
     let virtualNow = 0;
     const audio = new GameAudio(manifest.tunes, '', manualClock ? () => virtualNow : null);
     const storage = new PlayerStorage('valmerio:' + scope, (why) => {
-      say('設定と進み具合はこの訪問の間だけ覚えています（ブラウザの保存領域が使えません: ' + why + '）');
+      say('設定と進み具合はこのページを開いている間だけ覚えています（ブラウザの保存領域が使えません: ' + why + '）');
     });
     const downloads = [];
     const [core, glyphs, stored, mod] = await Promise.all([
