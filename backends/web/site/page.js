@@ -194,7 +194,7 @@
       if (!page.bonusLoaded) {
         page.bonusLoaded = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
           withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
-          .catch((e) => { page.bonusLoaded = null; say('おまけの絵を読み込めません: ' + e.message); });
+          .catch((e) => { page.bonusLoaded = null; say('おまけ画像を読み込めません: ' + e.message); });
       }
       return page.bonusLoaded;
     };
@@ -254,7 +254,7 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
     page.downloads = (page.downloads || 0) + 1;
     page.lastDownload = files.map((f) => f.name);
-    say(files.length + ' 枚の絵を valmerio-portraits.zip にまとめてダウンロードしました');
+    say(files.length + ' 枚のおまけ画像を valmerio-portraits.zip にまとめてダウンロードしました');
   }
 
   function run(mod, audio, getVirtual, setVirtual) {
