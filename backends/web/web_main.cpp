@@ -16,6 +16,7 @@
 #include "backends/web/web_picture.h"
 #include "driver/driver.h"
 #include "formats/fnv1a.h"
+#include "formats/utf8.h"
 #include "graphics/compose.h"
 
 namespace vm {
@@ -62,6 +63,7 @@ struct WebGame {
     std::unique_ptr<Driver> driver;
     VirtualClock virtualClock;
     std::string error, text;
+    uint64_t wordsTold = 0;  // the driver's count of word changes when the page last heard
     std::vector<uint32_t> rgba;  // the frame as the canvas takes it
     bool running = false;
 
@@ -157,11 +159,25 @@ EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
 }
 
 // What the page should do after a pump, in one answer: 1, a new frame to
-// draw; 2, the bonus pictures are wanted (an episode was seen).
+// draw; 2, the bonus pictures are wanted (an episode was seen); 4, the
+// words the picture shows changed (vm_words); 8, the game draws its texts
+// in a system font (the glyph atlas is wanted).
 EMSCRIPTEN_KEEPALIVE int vm_news() {
     auto& w = web();
     if (!w.driver) return 0;
-    return (w.driver->frameChanged() ? 1 : 0) | (w.driver->bonusPicturesWanted() ? 2 : 0);
+    const uint64_t words = w.driver->wordsChanges();
+    const bool wordsNew = words != w.wordsTold;
+    w.wordsTold = words;
+    return (w.driver->frameChanged() ? 1 : 0) | (w.driver->bonusPicturesWanted() ? 2 : 0) | (wordsNew ? 4 : 0) |
+           (w.driver->game().fontChoice != 0 ? 8 : 0);
+}
+
+// The words the picture shows now, as UTF-8 lines (the message, then "▶ "
+// and the choice under the cursor), for the page's live region.
+EMSCRIPTEN_KEEPALIVE const char* vm_words() {
+    auto& w = web();
+    w.text = w.driver ? vm::utf8(w.driver->words()) : "";
+    return w.text.c_str();
 }
 
 // Tests: a virtual clock, every firing at its own deadline up to `ms`, as
