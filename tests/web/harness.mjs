@@ -15,7 +15,7 @@ if (!site || !fs.existsSync(path.join(site, 'index.html'))) throw new Error('VAL
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json', '.png': 'image/png', '.gz': 'application/gzip',
-  '.opus': 'audio/ogg' };
+  '.opus': 'audio/ogg', '.m4a': 'audio/mp4', '.webmanifest': 'application/manifest+json' };
 
 // options.rewrite(urlPath, bytes) may change a file; options.missing lists
 // files answered with 404.
