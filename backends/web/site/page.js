@@ -378,6 +378,7 @@
         e.stopPropagation();
         for (const t of ['pointerdown', 'pointerup', 'keydown']) removeEventListener(t, go, true);
         if (e.type === 'keydown') swallowUp.add(e.code);
+        page.gestureAt = performance.now();
         audio.start();
         resolve();
       };
