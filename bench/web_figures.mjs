@@ -39,7 +39,8 @@ try {
       await waitState(page, 'ready', 120000);
       ready.push(await page.evaluate(() => window.valmerio.readyAt));
       await page.mouse.click(5, 5);
-      shown.push(await page.evaluate(() => !document.getElementById('loading').hidden || !!window.valmerio.firstFrameAt));
+      shown.push(await page.waitForFunction(() => !document.getElementById('loading').hidden || window.valmerio.firstFrameAt,
+        null, { timeout: 2000 }).then(() => page.evaluate(() => !window.valmerio.firstFrameAt || 'no need'), () => false));
       await page.waitForFunction(() => window.valmerio.firstFrameAt, null, { timeout: 120000 });
       first.push(await page.evaluate(() => window.valmerio.firstFrameAt));
       afterGesture.push(await page.evaluate(() => window.valmerio.firstFrameAt - window.valmerio.gestureAt));
@@ -110,6 +111,7 @@ try {
     const page = await openPage(context, counted.url);
     await waitState(page, 'ready');
     await page.mouse.click(5, 5);
+    await waitState(page, 'running');
     const st = () => page.evaluate(() => window.valmerio.state());
     await harness.answerSettings(page);
     await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });

@@ -380,6 +380,9 @@
         if (e.type === 'keydown') swallowUp.add(e.code);
         page.gestureAt = performance.now();
         audio.start();
+        // What still loads shows in the prompt's place.
+        prompt.hidden = true;
+        loading.hidden = false;
         resolve();
       };
       for (const t of ['pointerdown', 'pointerup', 'keydown']) addEventListener(t, go, true);
