@@ -1,6 +1,8 @@
 // web_assets GAME_DIR SOURCE_DIR OUT_DIR: what the browser edition needs
 // beside the game folder, made by the desktop's own code so that both
 // editions show and play the same:
+//  - OUT_DIR/glyphs_start.bin: the same for the characters the settings
+//    screen draws before a font is chosen (the page's first frame);
 //  - OUT_DIR/glyphs.bin: every character of the game's texts (and the
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
@@ -61,8 +63,27 @@ std::set<char32_t> charactersToDraw(const fs::path& source) {
     return chars;
 }
 
+// The characters the settings screen of a first start draws (in a system
+// face) before the player has chosen a font: those of the selection
+// screens' code, and ASCII.
+std::set<char32_t> settingsCharacters(const fs::path& source) {
+    std::set<char32_t> chars;
+    for (const auto& e : fs::directory_iterator(source / "game" / "menus"))
+        if (e.path().extension() == ".cpp")
+            for (char32_t c : vm::utf32(readFile(e.path())))
+                if (c >= 0x20) chars.insert(c);
+    for (char32_t c = 0x20; c <= 0x7E; ++c) chars.insert(c);
+    return chars;
+}
+
+int glyphFile(const std::set<char32_t>& chars, const fs::path& file);
+
 int glyphs(const fs::path& texts, const fs::path& out) {
-    const std::set<char32_t> chars = charactersToDraw(texts);
+    if (int rc = glyphFile(settingsCharacters(texts), out / "glyphs_start.bin")) return rc;
+    return glyphFile(charactersToDraw(texts), out / "glyphs.bin");
+}
+
+int glyphFile(const std::set<char32_t>& chars, const fs::path& path) {
     auto fonts = vm::makeSystemFontRasterizer();
     std::string file = "VMGL";
     putLe32(file, uint32_t(chars.size()));
@@ -80,8 +101,8 @@ int glyphs(const fs::path& texts, const fs::path& out) {
             }
         }
     }
-    std::ofstream(out / "glyphs.bin", std::ios::binary) << file;
-    std::printf("web_assets: %zu characters in both faces\n", chars.size());
+    std::ofstream(path, std::ios::binary) << file;
+    std::printf("web_assets: %s: %zu characters in both faces\n", path.filename().c_str(), chars.size());
     return 0;
 }
 

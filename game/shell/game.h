@@ -59,6 +59,10 @@ public:
     // a new frame only when it has moved.
     uint64_t surfaceChanges = 0;
     std::string stateJson();        // the state dump of headless runs (shell/state_dump.cpp)
+    // What the picture shows in words, for a reader beside it (a screen
+    // reader): the message window's text, then the choice under the cursor
+    // of a selection screen (shell/shown_words.cpp). Not in the state dump.
+    std::u32string shownWords() const;
     void trace(const std::string& line) { svc.host.trace(line); }
 
     // ---- surfaces ----

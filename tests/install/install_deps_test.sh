@@ -42,7 +42,7 @@ installed() { sed -n 's/^apt-get install -y --no-install-recommends //p' "$log" 
 player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
         libfreetype-dev libfontconfig-dev libfluidsynth-dev zlib1g-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
         timgm6mb-soundfont)
-web=(emscripten node-acorn libstb-dev opus-tools python3)
+web=(emscripten node-acorn libstb-dev opus-tools ffmpeg python3)
 bench=(chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
        desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8)
 

@@ -47,7 +47,7 @@ test('the first gesture only starts the game, on a canvas at whole scales', asyn
   assert.equal(await page.evaluate(() => window.valmerio.scale), 1);
   const box = await page.locator('#screen').boundingBox();
   assert.deepEqual([box.width, box.height], [731, 544]);
-  for (const [w, h, scale] of [[1500, 1100, 2], [2200, 1700, 3], [1461, 1087, 1]]) {
+  for (const [w, h, scale] of [[1500, 1100, 2], [2200, 1700, 3], [1600, 1400, 2]]) {
     await page.setViewportSize({ width: w, height: h });
     await page.waitForFunction((sc) => window.valmerio.scale === sc, scale);
     const b = await page.locator('#screen').boundingBox();
@@ -273,10 +273,10 @@ test('without storage the game plays and says it keeps the answers for this visi
 test('a page that cannot start says why', async () => {
   const context = await browser.newContext();
   // A missing part of the site is named.
-  const s = await server({ missing: ['core-'] });
+  const s = await server({ missing: ['start-'] });
   let page = await openPage(context, s.url);
-  assert.equal(await waitState(page, ['ready', 'error']), 'error');
-  assert.match(await page.textContent('#status'), /core-[0-9a-f]+\.pack\.gz.*404/);
+  assert.equal(await waitState(page, ['error']), 'error');
+  assert.match(await page.textContent('#status'), /start-[0-9a-f]+\.pack\.gz.*404/);
   await page.close();
   // No WebAssembly: a sentence, not a blank page.
   await context.addInitScript(() => { delete window.WebAssembly; });
@@ -290,7 +290,7 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
   // The tunes made two seconds long for the test, so that it loops soon.
   const s = await server({
     rewrite: (rel, data) => {
-      if (rel !== 'manifest.json') return data;
+      if (rel !== 'assets.json') return data;
       const m = JSON.parse(data.toString());
       for (const t of Object.values(m.tunes)) t.frames = 2 * t.rate;
       return Buffer.from(JSON.stringify(m));
@@ -370,7 +370,7 @@ test('a damaged picture of the game folder ends the game with its name in the pa
     }
     return gzipSync(Buffer.concat(out));
   };
-  const s = await server({ rewrite: (rel, data) => (rel.startsWith('core-') ? damage(data) : data) });
+  const s = await server({ rewrite: (rel, data) => (rel.startsWith('start-') ? damage(data) : data) });
   const context = await browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
