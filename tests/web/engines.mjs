@@ -150,6 +150,16 @@ export function webkitRecorder(rel, data) {
   return Buffer.from(data.toString().replace('<head>', '<head>' + recorder));
 }
 
+// The process groups this module started (WebKitWebDriver with its
+// browser, Xvfb): ended when node ends, by its own close or by a signal
+// (a test runner's timeout), so that none outlives the test.
+const groups = new Set();
+const endGroups = (signal) => { for (const pid of groups) { try { process.kill(-pid, signal); } catch { /* gone */ } } };
+process.on('exit', () => endGroups('SIGKILL'));
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => { endGroups('SIGKILL'); process.exit(128 + ({ SIGINT: 2, SIGTERM: 15, SIGHUP: 1 })[signal]); });
+}
+
 const freePort = () => new Promise((resolve, reject) => {
   const s = net.createServer();
   s.on('error', reject);
@@ -159,9 +169,10 @@ const freePort = () => new Promise((resolve, reject) => {
 // A process of its own process group, so that it ends with all it started.
 function own(command, args, env) {
   const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  groups.add(child.pid);
   let err = '';
   child.stderr.on('data', (d) => { err = (err + d).slice(-4000); });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const exited = new Promise((resolve) => child.on('exit', resolve)).finally(() => groups.delete(child.pid));
   return {
     child, exited, stderr: () => err,
     async end() {
@@ -178,7 +189,8 @@ async function startXvfb() {
   // -displayfd: Xvfb picks a free display and writes its number.
   const child = spawn(onPath('VALMERIO_XVFB', ['Xvfb']), ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
     { detached: true, stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  groups.add(child.pid);
+  const exited = new Promise((resolve) => child.on('exit', resolve)).finally(() => groups.delete(child.pid));
   const display = await new Promise((resolve, reject) => {
     let out = '';
     child.stdio[3].on('data', (d) => { out += d; if (out.includes('\n')) resolve(':' + out.trim()); });
