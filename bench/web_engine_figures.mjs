@@ -56,10 +56,10 @@ try {
     const page = await c.newPage();
     await page.goto(s.url);
     await page.waitFor(() => document.documentElement.dataset.state === 'ready', null, 60000);
-    // The moment of the gesture, as the page's own handler sees it (the
-    // driver's round trips are not counted).
+    // The moment of the gesture: its event's own time stamp (the driver's
+    // round trips are not counted; the page's handler runs before this one).
     await page.evaluate(() => {
-      for (const t of ['pointerdown', 'keydown']) addEventListener(t, () => { window.gestureAt ??= performance.now(); }, true);
+      for (const t of ['pointerdown', 'keydown']) addEventListener(t, (e) => { window.gestureAt ??= e.timeStamp; }, true);
     });
     await clickGame(page, 5, 5);
     await page.waitFor(() => window.valmerio.firstFrameAt, null, 60000);
