@@ -43,7 +43,8 @@ player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-m
         libfreetype-dev libfontconfig-dev libfluidsynth-dev zlib1g-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
         timgm6mb-soundfont)
 web=(emscripten node-acorn libstb-dev opus-tools ffmpeg python3)
-bench=(chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+bench=(chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+       googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
        desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8)
 
 # A player's bare machine, as a user: sudo for apt, the player's set only.
