@@ -36,7 +36,8 @@ fi
 cmake --build build-web/wasm -j"$(nproc)"
 
 python3 tools/web/make_site.py --extra build-web/extra --wasm build-web/wasm/backends/web \
-  --page backends/web/site --icon build/icons/128x128/apps/org.valmerio.Valmerio.png --out build-web/site
+  --page backends/web/site --icon build/icons/128x128/apps/org.valmerio.Valmerio.png \
+  --app-icon build/icons/256x256/apps/org.valmerio.Valmerio.png --out build-web/site
 
 [ "$serve" = 1 ] || exit 0
 echo "The game: http://127.0.0.1:$port/  (Ctrl+C ends the server)"

@@ -8,7 +8,7 @@
 # Seeds: the generated game's own files (build/game, when it has been built)
 # and the hand-made edge files in tests/fuzz/seeds/; every file a fuzzer
 # tripped over belongs in tests/fuzz/regressions/<fuzzer>/, which the test
-# suite replays (tests/fuzz_replay_test.cpp).
+# suite replays (tests/fuzz/replay_test.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -1,10 +1,13 @@
 // web_assets GAME_DIR SOURCE_DIR OUT_DIR: what the browser edition needs
 // of the game folder and beside it, made by the desktop's own code so that
 // both editions show and play the same:
-//  - OUT_DIR/core.pack and OUT_DIR/bonus.pack: the game folder's files
+//  - OUT_DIR/start.pack, rest.pack and bonus.pack: the game folder's files
 //    (not the program or the player's files at its top) as packs
-//    (formats/pack.h), the bonus portraits apart, as the page loads them
-//    only once an episode has been seen;
+//    (formats/pack.h): the files of backends/web/start_files.txt, what the
+//    first frames need; the bonus portraits, wanted after an episode; and
+//    the others;
+//  - OUT_DIR/glyphs_start.bin: the same for the characters the settings
+//    screen draws before a font is chosen (the page's first frame);
 //  - OUT_DIR/glyphs.bin: every character of the game's texts (and the
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
@@ -12,6 +15,8 @@
 //    synthesizer, with its release tail, and OUT_DIR/tunes.tsv: for each,
 //    the FNV-1a hash of the tune file (how the page knows it), the file and
 //    the frames up to the tune's last tick (where the game sees its end).
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -64,8 +69,27 @@ std::set<char32_t> charactersToDraw(const fs::path& source) {
     return chars;
 }
 
+// The characters the settings screen of a first start draws (in a system
+// face) before the player has chosen a font: those of the selection
+// screens' code, and ASCII.
+std::set<char32_t> settingsCharacters(const fs::path& source) {
+    std::set<char32_t> chars;
+    for (const auto& e : fs::directory_iterator(source / "game" / "menus"))
+        if (e.path().extension() == ".cpp")
+            for (char32_t c : vm::utf32(readFile(e.path())))
+                if (c >= 0x20) chars.insert(c);
+    for (char32_t c = 0x20; c <= 0x7E; ++c) chars.insert(c);
+    return chars;
+}
+
+int glyphFile(const std::set<char32_t>& chars, const fs::path& file);
+
 int glyphs(const fs::path& texts, const fs::path& out) {
-    const std::set<char32_t> chars = charactersToDraw(texts);
+    if (int rc = glyphFile(settingsCharacters(texts), out / "glyphs_start.bin")) return rc;
+    return glyphFile(charactersToDraw(texts), out / "glyphs.bin");
+}
+
+int glyphFile(const std::set<char32_t>& chars, const fs::path& path) {
     const std::vector<char32_t> codes(chars.begin(), chars.end());
     auto fonts = vm::makeSystemFontRasterizer();
     std::vector<vm::GlyphGreys> faces[2];
@@ -87,15 +111,30 @@ int glyphs(const fs::path& texts, const fs::path& out) {
     std::string why;
     const auto file = vm::writeGlyphAtlas(codes, faces[0], faces[1], &why);
     if (!file) {
-        std::fprintf(stderr, "web_assets: glyphs.bin: %s\n", why.c_str());
+        std::fprintf(stderr, "web_assets: %s: %s\n", path.filename().c_str(), why.c_str());
         return 1;
     }
-    std::ofstream(out / "glyphs.bin", std::ios::binary) << *file;
-    std::printf("web_assets: %zu characters in both faces\n", chars.size());
+    std::ofstream(path, std::ios::binary) << *file;
+    std::printf("web_assets: %s: %zu characters in both faces\n", path.filename().c_str(), chars.size());
     return 0;
 }
 
-int packs(const fs::path& game, const fs::path& out) {
+// The patterns of the start list: one path a line, "*" any name.
+std::vector<std::string> startPatterns(const fs::path& list) {
+    std::vector<std::string> out;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
+
+int packs(const fs::path& game, const fs::path& source, const fs::path& out) {
+    const fs::path list = source / "backends/web/start_files.txt";
+    const std::vector<std::string> first = startPatterns(list);
+    if (first.empty()) {
+        std::fprintf(stderr, "web_assets: %s names no file\n", list.c_str());
+        return 1;
+    }
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(game)) {
         const fs::path rel = e.path().lexically_relative(game);
@@ -111,15 +150,21 @@ int packs(const fs::path& game, const fs::path& out) {
             return 1;
         }
     }
-    std::vector<vm::PackedFile> core, bonus;
-    for (size_t i = 0; i < files.size(); ++i)
-        (paths[i].starts_with("graphic/omake/") ? bonus : core)
-            .push_back({paths[i], std::span(reinterpret_cast<const uint8_t*>(contents[i].data()), contents[i].size())});
-    if (core.empty() || bonus.empty()) {
+    std::vector<vm::PackedFile> start, rest, bonus;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& p = paths[i];
+        const bool named = std::any_of(first.begin(), first.end(), [&](const std::string& pattern) {
+            return ::fnmatch(pattern.c_str(), p.c_str(), FNM_PATHNAME) == 0;
+        });
+        (p.starts_with("graphic/omake/") ? bonus : named ? start : rest)
+            .push_back({p, std::span(reinterpret_cast<const uint8_t*>(contents[i].data()), contents[i].size())});
+    }
+    if (start.empty() || rest.empty() || bonus.empty()) {
         std::fprintf(stderr, "web_assets: %s holds no game folder (build the assets first)\n", game.c_str());
         return 1;
     }
-    for (const auto& [name, pack] : {std::pair{"core.pack", &core}, std::pair{"bonus.pack", &bonus}}) {
+    for (const auto& [name, pack] :
+         {std::pair{"start.pack", &start}, std::pair{"rest.pack", &rest}, std::pair{"bonus.pack", &bonus}}) {
         std::string why;
         const auto bytes = vm::writePack(*pack, &why);
         if (!bytes) {
@@ -128,7 +173,8 @@ int packs(const fs::path& game, const fs::path& out) {
         }
         std::ofstream(out / name, std::ios::binary) << *bytes;
     }
-    std::printf("web_assets: %zu files of the game folder packed, %zu of them bonus portraits\n", files.size(), bonus.size());
+    std::printf("web_assets: %zu files of the game folder packed: %zu to start, %zu bonus portraits\n", files.size(),
+                start.size(), bonus.size());
     return 0;
 }
 
@@ -171,7 +217,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = argv[3];
     fs::create_directories(out);
-    if (int rc = packs(argv[1], out)) return rc;
+    if (int rc = packs(argv[1], argv[2], out)) return rc;
     if (int rc = glyphs(argv[2], out)) return rc;
     return tunes(argv[1], out);
 }

@@ -62,6 +62,9 @@ public:
     Rgb pen{};
     PenMix penMix = PenMix::CopyPen;
     FontFace font = FontFace::Gothic;
+    // The words drawn on a panel since it was last cleared, as plain text
+    // (what a reader beside the picture, a screen reader, is told).
+    std::u32string words;
 
     int width() const { return w_; }
     int height() const { return h_; }

@@ -59,6 +59,10 @@ public:
     // a new frame only when it has moved.
     uint64_t surfaceChanges = 0;
     std::string stateJson();        // the state dump of headless runs (shell/state_dump.cpp)
+    // What the picture shows in words, for a reader beside it (a screen
+    // reader): the message window's text, then the choice under the cursor
+    // of a selection screen (shell/shown_words.cpp). Not in the state dump.
+    std::u32string shownWords() const;
     void trace(const std::string& line) { svc.host.trace(line); }
 
     // ---- surfaces ----
@@ -236,8 +240,10 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    // "fontcfg.txt" read for a start-over; false when it does not read well.
     bool keepHandEditedFontSettings();
-    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);  // "fontcfg.txt" read for a start-over; false when it does not read well
+    // The player is told once that a tune or a wave sound cannot be played, and why.
+    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
     std::u32string 数値TOデータ(int v);                            // two-character code of v

@@ -219,7 +219,7 @@ TEST(GoldenFrames, TheGeneratedGameLooksAsStored) {
     if (updating()) {
         fs::create_directories(fs::path(kGoldenFile).parent_path());
         std::ofstream out(kGoldenFile, std::ios::trunc);
-        out << "# Pixel hashes of moments of the generated game (tests/golden_frames_test.cpp says how to\n"
+        out << "# Pixel hashes of moments of the generated game (tests/headless/golden_frames_test.cpp says how to\n"
                "# rewrite them after an intended change). name hash\n";
         for (const auto& [name, hash] : got) out << name << ' ' << hash << '\n';
         std::printf("rewrote %s\n", kGoldenFile.c_str());

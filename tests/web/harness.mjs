@@ -15,7 +15,7 @@ if (!site || !fs.existsSync(path.join(site, 'index.html'))) throw new Error('VAL
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json', '.png': 'image/png', '.gz': 'application/gzip',
-  '.opus': 'audio/ogg' };
+  '.opus': 'audio/ogg', '.m4a': 'audio/mp4', '.webmanifest': 'application/manifest+json' };
 
 // options.rewrite(urlPath, bytes) may change a file; options.missing lists
 // files answered with 404.
@@ -34,7 +34,9 @@ export async function serve(options = {}) {
     if (!file.startsWith(root) || (options.missing || []).some((m) => rel.startsWith(m))) {
       res.writeHead(404); res.end(); return;
     }
-    fs.readFile(file, (e, data) => {
+    // options.delay(rel) may hold a file back until a promise it gives settles.
+    const wait = (options.delay && options.delay(rel)) || null;
+    const answer = () => fs.readFile(file, (e, data) => {
       if (e) { res.writeHead(404); res.end(); return; }
       if (options.rewrite) data = options.rewrite(rel, data);
       bytesSent += data.length;
@@ -42,6 +44,7 @@ export async function serve(options = {}) {
         'Cache-Control': 'no-store' });
       res.end(data);
     });
+    if (wait) wait.then(answer, answer); else answer();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {

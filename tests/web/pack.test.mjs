@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { root, unpack, writePack } from './packs.mjs';
+import { root, readPack, writePack } from './packs.mjs';
 
 test('the page reads every pack seed as the C++ reader does', () => {
   const seeds = path.join(root, 'tests/fuzz/seeds/fuzz_pack');
@@ -20,17 +20,9 @@ test('the page reads every pack seed as the C++ reader does', () => {
   assert.deepEqual(names, [...reasons.keys()].sort(), 'pack_reasons.txt names every seed and nothing else');
   for (const name of names) {
     const bytes = new Uint8Array(fs.readFileSync(path.join(seeds, name)));
-    const files = [];
-    let got = 'whole';
-    try {
-      unpack(bytes, 'core.pack.gz', (p, b) => files.push([p, b]));
-    } catch (e) {
-      const m = /^"core\.pack\.gz" is damaged \((.*)\)$/.exec(e.message);
-      assert.ok(m, name + ': ' + e.message + ' does not name the pack');
-      got = m[1];
-      assert.equal(files.length, 0, name + ': files handed on from a damaged pack');
-    }
-    assert.equal(got, reasons.get(name), name);
-    if (got === 'whole') assert.deepEqual(writePack(files), Buffer.from(bytes), name + ' written back');
+    const r = readPack(bytes);
+    assert.equal(r.why || 'whole', reasons.get(name), name);
+    if (r.why) assert.equal(r.files.length, 0, name + ': files kept from a damaged pack');
+    else assert.deepEqual(writePack(r.files), Buffer.from(bytes), name + ' written back');
   }
 });

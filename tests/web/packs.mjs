@@ -6,13 +6,13 @@ import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const source = fs.readFileSync(path.join(root, 'backends/web/site/pack.js'), 'utf8');
-export const unpack = new Function(source + '\nreturn unpack;')();
+export const readPack = new Function(source + '\nreturn readPack;')();
 
 // [[path, bytes]] of a whole pack.
-export function filesOf(bytes, url = 'pack') {
-  const files = [];
-  unpack(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength), url, (p, b) => files.push([p, b]));
-  return files;
+export function filesOf(bytes) {
+  const r = readPack(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+  if (r.why) throw new Error('a damaged pack: ' + r.why);
+  return r.files;
 }
 
 export function writePack(files) {

@@ -206,3 +206,31 @@ TEST_F(RealWindow, WithoutAnAudioDeviceOnlyTheGamesOwnLine) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("valmerio: no audio device", 0), 0u) << said;
 }
+
+// A key let go before the game's timer looked (xdotool presses and lets go
+// back to back) is still a key: the settings screen takes the Enter, and its
+// release reaches the game after the tick that took it.
+TEST_F(RealWindow, AQuickTapIsAKey) {
+    TempGameDir dir;
+    const std::string err = dir.file("stderr.txt");
+    Child game = startGame(dir.path(), err);
+    const std::string win = waitForWindow(err);
+    ASSERT_FALSE(win.empty()) << slurp(err);
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("select screen 12") != std::string::npos; })) << slurp(err);
+    // One tap, once the window has the focus (without a window manager it is ours to give).
+    ASSERT_TRUE(waitUntil([&] {
+        x("xdotool windowfocus --sync " + win, Millis(5000));
+        return x("xdotool getwindowfocus") == win;
+    })) << slurp(err);
+    x("xdotool key --clearmodifiers --delay 0 Return");
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("key up 13") != std::string::npos; })) << slurp(err);
+    const std::string trace = slurp(err);
+    const size_t down = trace.find("key down 13"), decide = trace.find("select settings decide"),
+                 up = trace.find("key up 13");
+    ASSERT_NE(down, std::string::npos) << trace;
+    ASSERT_NE(decide, std::string::npos) << "the tap was lost:\n" << trace;
+    EXPECT_LT(down, decide) << trace;
+    EXPECT_LT(decide, up) << trace;
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
+}

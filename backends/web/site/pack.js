@@ -3,30 +3,29 @@
 // length, path (UTF-8, not empty), size and bytes, in little-endian 32-bit
 // numbers; nothing after the last file. Read by the C++ reader's rules,
 // with its reasons (tests/fuzz/pack_reasons.txt holds both to them).
-// each(path, bytes) is called for every file once all are found whole;
-// a damaged pack throws an Error naming url and where it is damaged.
-function unpack(bytes, url, each) {
-  const damaged = (why) => new Error('"' + url + '" is damaged (' + why + ')');
+// bytes -> {files: [[path, bytes]], why: ''}, or no files and why it is damaged.
+function readPack(bytes) {
+  const damaged = (why) => ({ files: [], why });
   const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const names = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-  if (bytes.length < 8 || String.fromCharCode(...bytes.subarray(0, 4)) !== 'VMPK') throw damaged('not a pack (no VMPK at its start)');
+  if (bytes.length < 8 || String.fromCharCode(...bytes.subarray(0, 4)) !== 'VMPK') return damaged('not a pack (no VMPK at its start)');
   const n = v.getUint32(4, true);
   const files = [];
   let at = 8;
   for (let i = 1; i <= n; ++i) {
     const which = 'file ' + i + ' of ' + n;
-    if (at + 4 > bytes.length) throw damaged('it ends before ' + which);
+    if (at + 4 > bytes.length) return damaged('it ends before ' + which);
     const len = v.getUint32(at, true);
-    if (at + 8 + len > bytes.length) throw damaged('it ends inside the name of ' + which);
-    if (len === 0) throw damaged('file ' + i + ' has no name');
+    if (at + 8 + len > bytes.length) return damaged('it ends inside the name of ' + which);
+    if (len === 0) return damaged('file ' + i + ' has no name');
     let path;
-    try { path = names.decode(bytes.subarray(at + 4, at + 4 + len)); } catch { throw damaged('the name of file ' + i + ' is not UTF-8'); }
+    try { path = names.decode(bytes.subarray(at + 4, at + 4 + len)); } catch { return damaged('the name of file ' + i + ' is not UTF-8'); }
     const size = v.getUint32(at + 4 + len, true);
     const start = at + 8 + len;
-    if (start + size > bytes.length) throw damaged('it ends inside ' + path);
+    if (start + size > bytes.length) return damaged('it ends inside ' + path);
     files.push([path, bytes.subarray(start, start + size)]);
     at = start + size;
   }
-  if (at !== bytes.length) throw damaged((bytes.length - at) + ' bytes after the last file');
-  for (const [path, data] of files) each(path, data);
+  if (at !== bytes.length) return damaged((bytes.length - at) + ' bytes after the last file');
+  return { files, why: '' };
 }
