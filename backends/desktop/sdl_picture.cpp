@@ -17,13 +17,17 @@ std::optional<Image> SdlPictureDecoder::decode(const Bytes& data, std::string* w
         if (why) *why = *refusal;
         return std::nullopt;
     }
-    const char* type = isPng(data) ? "PNG" : isJpeg(data) ? "JPG" : "BMP";
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), int(data.size()));
     if (!rw) {
         if (why) *why = SDL_GetError();
         return std::nullopt;
     }
-    SDL_Surface* raw = IMG_LoadTyped_RW(rw, 1, type);
+    // Straight to the reader of that kind: the library's own detection
+    // would try every format it knows (a document behind a JPEG signature
+    // went to its vector reader), and these readers detect nothing
+    // themselves: libpng, libjpeg, and SDL's own BMP reader.
+    SDL_Surface* raw = isPng(data) ? IMG_LoadPNG_RW(rw) : isJpeg(data) ? IMG_LoadJPG_RW(rw) : IMG_LoadBMP_RW(rw);
+    SDL_RWclose(rw);
     if (!raw) {
         if (why) *why = std::string("not a picture this game can read (") + IMG_GetError() + ")";
         return std::nullopt;

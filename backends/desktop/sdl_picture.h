@@ -1,4 +1,4 @@
-// Pictures decoded by content through SDL_image (PNG, JPEG, BMP, ...).
+// Pictures decoded through SDL_image, each kind (PNG, JPEG, BMP) by its own reader only.
 #pragma once
 #include "platform/services.h"
 

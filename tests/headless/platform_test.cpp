@@ -118,6 +118,34 @@ TEST(PictureHeaders, APngEndingInsideAChunkIsRefused) {
     }
 }
 
+// Each kind of picture reaches its own reader only. A picture library's
+// detection of every format it knows gave both of these to its vector
+// reader, which drew them red: the first passed the header checks on its
+// first two bytes; the second is a JPEG's start and a comment holding the
+// document, then a stray byte, on which the library's JPEG detection gave
+// up. The JPEG reader itself finds no quantisation table for the scan.
+TEST(PictureHeaders, ADocumentBehindAJpegStartReachesNoOtherReader) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"731\" height=\"544\">"
+        "<rect width=\"731\" height=\"544\" fill=\"#ff0000\"/></svg>";
+    const std::string frameScanEnd =
+        std::string("\xFF\xC0\x00\x11\x08\x02\x20\x02\xDB\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 19) +
+        std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00\xFF\xD9", 16);
+    std::string comment = "\xFF\xFE\x01\x01" + svg;  // 257 bytes long: no zero byte before the document
+    comment.resize(2 + 257, ' ');
+    const struct Case { const char* what; std::string bytes; const char* why; } cases[] = {
+        {"right after the start marker", "\xFF\xD8" + svg + frameScanEnd, "not a PNG, JPEG or BMP picture"},
+        {"in a comment", "\xFF\xD8" + comment + "x" + frameScanEnd,
+         "not a picture this game can read (JPEG loading error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_FALSE(vm::SdlPictureDecoder().decode(vm::Bytes(c.bytes.begin(), c.bytes.end()), &why));
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 namespace {
 int runGame(const std::string& args, std::string* err) {
     TempGameDir scratch(false);
