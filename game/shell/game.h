@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -248,6 +249,7 @@ public:
     void イベント_ブロマイドコピー();
     void 本ソフトからの対象();
     void おまけファイルコピー(const std::u32string& source, const std::u32string& target);
+    std::unique_ptr<BonusFolder> bonusFolder;  // the place of the run in progress
 
     // ---- credits (credits/) ----
     std::array<std::u32string, 201> creditLines{};

@@ -473,13 +473,10 @@ public:
         return real_.remove(p);
     }
     bool exists(const std::string& p) override { return real_.exists(p); }
-    FileError copyFile(const std::string& s, const std::string& d) override { return real_.copyFile(s, d); }
-    FileError removeReal(const std::string& r) override {
-        calls.push_back("removeReal " + r);
-        return real_.removeReal(r);
+    std::unique_ptr<vm::BonusFolder> openBonusFolder(const std::string& d) override {
+        calls.push_back("openBonusFolder " + d);
+        return real_.openBonusFolder(d);
     }
-    bool isReadOnlyReal(const std::string& r) override { return real_.isReadOnlyReal(r); }
-    vm::BonusDestination bonusTarget(const std::string& d) override { return real_.bonusTarget(d); }
     std::string gameDir() const override { return real_.gameDir(); }
 
 private:
