@@ -294,12 +294,25 @@ FileError writeViaTemp(const std::string& path, const uint8_t* data, size_t size
     return writeInFolder(dir.fd, dir.canSync, baseName(path), data, size, replaces, seams);
 }
 
-// mkdir -p with the mode the XDG rules ask of a user's data folder.
+// mkdir -p with the mode the XDG rules ask of a user's data folder. A
+// folder the super-user makes in someone else's folder (sudo -E, the
+// player's home) is given to that folder's owner, as a new file is.
 FileError makeFolders(const std::string& path, mode_t mode) {
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/') continue;
         const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return fileErrorFromErrno(errno);
+        if (::mkdir(part.c_str(), mode) != 0) {
+            if (errno == EEXIST) continue;
+            return fileErrorFromErrno(errno);
+        }
+        struct stat parent;
+        if (::geteuid() != 0 || ::stat(folderOf(part).c_str(), &parent) != 0 || parent.st_uid == 0) continue;
+        const int fd = ::open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        const int rc = ::fchown(fd, parent.st_uid, parent.st_gid);
+        const int e = errno;
+        ::close(fd);
+        if (rc != 0) return fileErrorFromErrno(e);
     }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return fileErrorFromErrno(errno);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <cctype>
 #include <optional>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "backends/desktop/sdl_picture.h"
 #include "data/settings_files.h"
 #include "formats/sjis.h"
+#include "formats/utf8.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
 
@@ -325,6 +327,111 @@ TEST(SettingsWrites, AReadOnlyFileOfAnOrdinaryUserIsNotReplaced) {
     ASSERT_EQ(::stat(dir.file("D_System").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(st.st_uid, who->first);
+}
+
+// The umask of the process, for as long as the guard lives.
+struct ScopedUmask {
+    mode_t old;
+    explicit ScopedUmask(mode_t m) : old(::umask(m)) {}
+    ~ScopedUmask() { ::umask(old); }
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A new settings file, and a new bonus copy, get the mode the umask leaves
+// (077 keeps them the player's alone); a file replaced keeps the mode it had.
+TEST(SettingsWrites, NewFilesHonourTheUmask) {
+    const struct {
+        mode_t umask, mode;
+    } cases[] = {{077, 0600}, {027, 0640}, {022, 0644}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("umask 0" + std::to_string(c.umask));
+        TempGameDir dir;
+        dir.writeAllAssets();
+        ScopedUmask mask(c.umask);
+        vmtest::Run run(dir.path());
+        run.start();
+        vm::Game& g = run.game();
+        g.volumeNo = 1;
+        g.設定ファイル書き込み();
+        g.フォント設定書き込み();
+        EXPECT_EQ(modeOf(dir.file("D_System")), c.mode);
+        EXPECT_EQ(modeOf(dir.file("fontcfg.txt")), c.mode);
+        fs::create_directory(dir.file("usb"));
+        g.bonusDrive = vm::utf32(dir.file("usb"));
+        g.本ソフトからの対象();
+        ASSERT_EQ(g.stepNo, 501);
+        EXPECT_EQ(modeOf(dir.file("usb/Captive1.png")), c.mode);
+        // Replaced, whatever the umask says.
+        ::chmod(dir.file("D_System").c_str(), 0604);
+        g.設定ファイル書き込み();
+        EXPECT_EQ(modeOf(dir.file("D_System")), 0604u);
+    }
+}
+
+// A run as root on an ordinary player's files (sudo -E once) leaves them
+// the player's: a file it replaces keeps its owner, group and mode, and a
+// new file or data folder goes to the owner of the folder it is made in. The
+// player's next session then writes both files again.
+TEST(SettingsWrites, ARunAsRootLeavesThePlayersFilesThePlayers) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root";
+    const auto who = ordinaryUser();
+    if (!who) GTEST_SKIP() << "no ordinary user to run as (setpriv, nobody)";
+    const mode_t umaskNow = ::umask(022);
+    ::umask(umaskNow);
+    const std::string outOfRange = " %\r\n !\r\n  \r\n";  // speed class 5: the settings screen opens
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "an installed game, the files in the player's data folder" : "the player's own copy of the game");
+        TempGameDir game, home(false);
+        game.writeAllAssets();
+        ::chmod(game.path().c_str(), 0755);
+        home.write("answer.txt", kAnswerSettings);
+        chownTree(home.path(), *who);
+        const std::string folder = installed ? home.file(".local/share/valmerio") : game.path();
+        if (installed) {
+            game.write(vm::kInstalledMark, "an installed copy\n");
+        } else {
+            chownTree(game.path(), *who);
+            game.write("D_System", outOfRange);
+            ASSERT_EQ(::chown(game.file("D_System").c_str(), who->first, who->second), 0);
+            ::chmod(game.file("D_System").c_str(), 0640);
+        }
+        auto play = [&](bool asRoot) {
+            std::vector<std::string> args{"--headless", "--script", home.file("answer.txt"), "--game-dir", game.path()};
+            const std::string errFile = home.file("stderr.txt");
+            Child run(asRoot ? [&] { args.insert(args.begin(), VALMERIO_EXE); return args; }() : asOrdinaryUser(args, *who),
+                      {{"HOME=" + home.path(), "XDG_DATA_HOME="}, "", errFile});
+            EXPECT_EQ(run.waitExit(), 0) << (asRoot ? "as root: " : "as the player: ") << vmtest::slurp(errFile);
+            EXPECT_FALSE(contains(vmtest::slurp(errFile), "Cannot write")) << vmtest::slurp(errFile);
+        };
+        play(true);
+        for (const char* f : {"D_System", "fontcfg.txt"}) {
+            SCOPED_TRACE(f);
+            struct stat st;
+            ASSERT_EQ(::stat((folder + "/" + f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, who->first);
+            EXPECT_EQ(st.st_gid, who->second);
+            // The replaced file keeps its own mode; a new one has the umask's.
+            EXPECT_EQ(st.st_mode & 07777, !installed && std::string(f) == "D_System" ? 0640u : 0666u & ~umaskNow);
+        }
+        // Speed class 0 as answered; a progress flag read before the bad speed class stays.
+        EXPECT_EQ(vmtest::slurp(folder + "/D_System"), installed ? "  \r\n  \r\n  \r\n" : "  \r\n !\r\n  \r\n");
+        if (installed)
+            for (const std::string& made : {home.file(".local"), home.file(".local/share"), folder}) {
+                struct stat st;
+                ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+                EXPECT_EQ(st.st_uid, who->first) << made;
+            }
+
+        // The player's own next session: the settings screen again, both files written.
+        std::ofstream(folder + "/D_System", std::ios::binary | std::ios::trunc) << outOfRange;
+        play(false);
+        EXPECT_EQ(vmtest::slurp(folder + "/D_System"), "  \r\n !\r\n  \r\n");
+        EXPECT_TRUE(contains(vmtest::slurp(folder + "/fontcfg.txt"), "\r\n 0 \r\n"));  // the font answered
+    }
 }
 
 // No output of a run takes the place of what the game reads, or goes where
