@@ -219,6 +219,13 @@ const FailureCase kFailures[] = {
          fs::remove(r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
+    // A link that points to itself is no picture, as a missing one is not.
+    {"PictureIsALinkToItself", 41, 17, "NotFound", 0,
+     [](BonusRig& r, std::string&) {
+         fs::remove(r.dir.file(sourceName(18)));
+         fs::create_symlink("Captive18.dsz", r.dir.file(sourceName(18)));
+         return folderIn(r, "usb");
+     }},
     {"DiskFull", 37, 1, "DiskFull", 0,
      [](BonusRig& r, std::string& skip) {
          r.writeNoisySources();

@@ -101,15 +101,15 @@ const char* kAnswerSettings =
 
 }  // namespace
 
-// A pipe, a device or a folder where the game expects a file is told as
-// what it is, and never waited on: a settings file opens the settings
-// screen with a line naming it; a start-up picture or the glyph table ends
-// the game with the message naming the file. A settings file far larger
-// than any settings file is too large, not read.
+// A pipe, a device, a folder or a link that points to itself where the game
+// expects a file is told as what it is, and never waited on: a settings
+// file opens the settings screen with a line naming it; a start-up picture
+// or the glyph table ends the game with the message naming the file. A
+// settings file far larger than any settings file is too large, not read.
 TEST(SpecialFiles, EachIsToldAsWhatItIs) {
     struct Case {
         const char* file;
-        const char* make;  // fifo, zero, urandom, folder, huge
+        const char* make;  // fifo, zero, urandom, folder, huge, loop
         bool fatal;
         const char* says;
     } cases[] = {
@@ -122,6 +122,10 @@ TEST(SpecialFiles, EachIsToldAsWhatItIs) {
         {"font/word_t", "zero", true, "a device, not a file"},
         {"charact/mode.dsg", "fifo", true, "a pipe, not a file"},
         {"charact/menu.dsg", "folder", true, "a folder, not a file"},
+        {"D_System", "loop", false, "a link that points to itself"},
+        {"fontcfg.txt", "loop", false, "a link that points to itself"},
+        {"font/word_t", "loop", true, "a link that points to itself"},
+        {"charact/mode.dsg", "loop", true, "a link that points to itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " as " + c.make);
@@ -137,6 +141,7 @@ TEST(SpecialFiles, EachIsToldAsWhatItIs) {
         if (make == "zero") fs::create_symlink("/dev/zero", path);
         if (make == "urandom") fs::create_symlink("/dev/urandom", path);
         if (make == "folder") fs::create_directory(path);
+        if (make == "loop") fs::create_symlink(fs::path(path).filename(), path);
         if (make == "huge") {
             dir.write(c.file, kProgress);
             fs::resize_file(path, 100 * 1000 * 1000);  // sparse: no disk used
@@ -259,6 +264,28 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
     }
     EXPECT_TRUE(fs::is_symlink(fresh.file("D_System")));
     EXPECT_EQ(elsewhere.read("new-progress"), "  \r\n  \r\n  \r\n");
+
+    // A link that points to itself, or two that point to each other, name
+    // no file: told so before the settings screen asks anything, and then
+    // written as a missing file is, the file taking the link's place.
+    for (const bool pair : {false, true}) {
+        SCOPED_TRACE(pair ? "two links" : "one link");
+        TempGameDir looped;
+        looped.writeAllAssets();
+        fs::create_symlink(pair ? "other" : "D_System", looped.file("D_System"));
+        if (pair) fs::create_symlink("D_System", looped.file("other"));
+        vmtest::Run run(looped.path());
+        run.start();
+        ASSERT_EQ(run.warnings().size(), 1u);
+        EXPECT_EQ(run.warnings()[0], "Cannot read \"D_System.\" (" + looped.file("D_System") +
+                                         "): a link that points to itself; the settings screen opens");
+        run.tap(kEnter);
+        run.tap(kEnter);
+        ASSERT_TRUE(run.traced("write D_System."));
+        EXPECT_FALSE(fs::is_symlink(looped.file("D_System")));
+        EXPECT_EQ(looped.read("D_System"), "  \r\n  \r\n  \r\n");
+        EXPECT_EQ(fs::is_symlink(looped.file("other")), pair);
+    }
 }
 
 // A settings file its owner made read-only is not replaced, whoever runs
@@ -607,18 +634,28 @@ TEST(FolderLock, AFolderMadeByTheFirstWriteIsLockedAsItIsMade) {
 // A tune or a wave that is there but cannot sound is told once on the
 // terminal, however often it is asked for; the game goes on silently.
 TEST(Unplayable, ATuneOrAWaveIsToldOnce) {
-    TempGameDir dir;
-    dir.writeAllAssets();
-    dir.write("se/Decision.wav", "RIFF and then nothing of a wave");
-    vmtest::Run run(dir.path());
-    run.start();
-    run.tap(kEnter);  // the decision sound
-    run.tap(kEnter);  // again
-    int told = 0;
-    for (const std::string& w : run.warnings()) told += contains(w, "se\\Decision.wav");
-    EXPECT_EQ(told, 1);
-    EXPECT_TRUE(anyWarning(run, "cannot be played: not a whole wave file"));
-    EXPECT_EQ(run.game().eventNo, 1);  // and the game went on
+    // A damaged wave, and one that is a link to itself: silence, as for a
+    // missing one, and the reason told once.
+    for (const std::string damage : {"not a whole wave file", "a link that points to itself"}) {
+        SCOPED_TRACE(damage);
+        TempGameDir dir;
+        dir.writeAllAssets();
+        if (damage == "not a whole wave file") {
+            dir.write("se/Decision.wav", "RIFF and then nothing of a wave");
+        } else {
+            fs::remove(dir.file("se/Decision.wav"));
+            fs::create_symlink("Decision.wav", dir.file("se/Decision.wav"));
+        }
+        vmtest::Run run(dir.path());
+        run.start();
+        run.tap(kEnter);  // the decision sound
+        run.tap(kEnter);  // again
+        int told = 0;
+        for (const std::string& w : run.warnings()) told += contains(w, "se\\Decision.wav");
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(anyWarning(run, "cannot be played: " + damage));
+        EXPECT_EQ(run.game().eventNo, 1);  // and the game went on
+    }
 
     TempGameDir tunes;
     tunes.writeAllAssets();
