@@ -17,6 +17,8 @@
 
 namespace vm {
 
+struct FontSettingsRead;  // data/settings_files.h
+
 // A failure no procedure traps (a missing picture, tune or glyph file):
 // the backend shows the text and ends the program; nothing is written.
 struct FatalError : std::runtime_error {
@@ -241,6 +243,9 @@ public:
     void tellUnplayableOnce(const std::string& gamePath, const std::string& why);  // "fontcfg.txt" read for a start-over; false when it does not read well
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
+    // One line for each value of "fontcfg.txt" out of its range, and the
+    // default used instead (withFont: the font's too, else the corrections').
+    void warnReplacedFontValues(const FontSettingsRead& r, bool withFont);
     std::u32string 数値TOデータ(int v);                            // two-character code of v
     bool データTO数値(const std::u32string& line, int& out);      // false: the 16-bit decode overflowed
     void 数字変換(int n);                                         // decimal digits into numberText
