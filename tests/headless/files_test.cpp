@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -332,4 +334,35 @@ TEST(DataFolder, AReadOnlyGameFolderWithProgressKeepsItInTheDataFolder) {
     EXPECT_EQ(second.game().episodeSeen, 1);  // found where it was kept
     EXPECT_EQ(vmtest::slurp(game.file("D_System")), progress);
     EXPECT_EQ(vmtest::slurp(game.file("fontcfg.txt")), fonts);
+}
+
+// A path the game traces may come from anywhere (the folder the player put
+// the game in, a medium's label): one with a newline or a tab in it is
+// written quoted, with escapes, so that every line of the trace is still
+// one timed action.
+TEST(Trace, APathWithANewlineStaysOnItsLine) {
+    TempGameDir dir, holder(false);
+    dir.writeAllAssets();
+    const std::string odd = holder.file("the\ngame\tfolder");
+    fs::create_directory_symlink(dir.path(), odd);
+    const std::string quoted = "\"" + holder.path() + "/the\\ngame\\tfolder";
+    killMidWrite(odd, "D_System.");
+    {
+        vmtest::Run run(odd, holder.file("trace.txt"));
+        run.start();
+        EXPECT_TRUE(run.traced("removed leftover " + quoted + "/.D_System.tmp")) << "the leftover's line";
+        run.game().bonusDrive.clear();  // into the game folder
+        run.game().本ソフトからの対象();
+        EXPECT_TRUE(run.traced("bonus copy 1 -> " + quoted + "/Captive1.png\" ok"));
+    }
+    std::istringstream lines(vmtest::slurp(holder.file("trace.txt")));
+    bool lastCopy = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line.find(' ') != std::string::npos)
+            << "a line that is no timed action: " << line;
+        lastCopy = lastCopy || line.find(" bonus copy 18 -> " + quoted + "/Captive18.png\" ok") != std::string::npos;
+    }
+    EXPECT_TRUE(lastCopy) << "the file holds the copy's lines whole";
+    EXPECT_EQ(vm::tracedPath("/plain/path with blanks"), "/plain/path with blanks");
+    EXPECT_EQ(vm::tracedPath("\"quoted\"\x01"), "\"\\\"quoted\\\"\\x01\"");
 }
