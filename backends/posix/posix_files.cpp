@@ -558,7 +558,7 @@ std::vector<std::string> PosixFileSystem::removeLeftoverTemporaries() {
     std::vector<std::string> names;
     for (const char* f : kPlayerFiles) names.push_back(withoutTrailingDots(f));
     // ".D_System.tmpAb3xYz": a dot, the name (in any case, as resolve() may
-    // have matched it), ".tmp" and mkostemp's six letters and digits.
+    // have matched it), ".tmp" and six random letters and digits.
     auto isLeftover = [&](const std::string& entry) {
         const size_t tail = std::strlen(kTempInfix) + kTempRandom;
         if (entry.size() < 1 + tail || entry[0] != '.') return false;
