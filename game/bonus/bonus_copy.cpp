@@ -5,8 +5,8 @@
 // with other media or give up.
 //
 // Where the copies go is the platform's reading of `bonusDrive` (a drive
-// letter, a folder or nothing); the game only names each picture in it and
-// tells the player the failure when there is no such place.
+// letter, a folder or nothing), opened once for each run of the copy; the
+// game only names each picture in it and tells the player the failure.
 #include "scenes/steps.h"
 #include "formats/utf8.h"
 
@@ -35,16 +35,12 @@ int failureRow(FileError e) {
 
 void Game::おまけファイルコピー(const std::u32string& source, const std::u32string& target) {
     stepNo = 0;
-    const BonusDestination to = svc.files.bonusTarget(utf8(bonusDrive));
-    const std::string real = to.prefix + utf8(target);
-    FileError err = to.error;
-    if (err == FileError::None) {
-        // A read-only file of the same name stays where it is, and the copy
-        // then fails on it. Any other failure of the delete is of no interest.
-        if (!svc.files.isReadOnlyReal(real)) svc.files.removeReal(real);
-        err = svc.files.copyFile(svc.files.resolve("graphic\\omake\\" + utf8(source)), real);
-    }
-    trace("bonus copy " + utf8(numberText) + " -> " + real + " " + fileErrorName(err));
+    // Called on its own, it opens the place for its one picture.
+    std::unique_ptr<BonusFolder> own;
+    if (!bonusFolder) own = svc.files.openBonusFolder(utf8(bonusDrive));
+    BonusFolder& to = bonusFolder ? *bonusFolder : *own;
+    const FileError err = to.put(svc.files.resolve("graphic\\omake\\" + utf8(source)), utf8(target));
+    trace("bonus copy " + utf8(numberText) + " -> " + tracedPath(to.prefix() + utf8(target)) + " " + fileErrorName(err));
     if (err == FileError::None) {
         stepNo = 501;
         return;
@@ -54,12 +50,16 @@ void Game::おまけファイルコピー(const std::u32string& source, const st
     stepNo = 505;
 }
 
+// The place is opened once for the whole run: a medium pulled out during
+// it fails the next picture, never sends it elsewhere.
 void Game::本ソフトからの対象() {
+    bonusFolder = svc.files.openBonusFolder(utf8(bonusDrive));
     for (int n = 1; n <= 18; ++n) {
         数字変換(n);
         おまけファイルコピー(U"Captive" + numberText + U".dsz", U"Captive" + numberText + U".png");
-        if (stepNo != 501) return;
+        if (stepNo != 501) break;
     }
+    bonusFolder.reset();
 }
 
 void Game::イベント_ブロマイドコピー() {

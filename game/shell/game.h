@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@
 #include "shell/pointer.h"
 
 namespace vm {
+
+struct FontSettingsRead;  // data/settings_files.h
 
 // A failure no procedure traps (a missing picture, tune or glyph file):
 // the backend shows the text and ends the program; nothing is written.
@@ -246,6 +249,9 @@ public:
     void tellUnplayableOnce(const std::string& gamePath, const std::string& why);
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
+    // One line for each value of "fontcfg.txt" out of its range, and the
+    // default used instead (withFont: the font's too, else the corrections').
+    void warnReplacedFontValues(const FontSettingsRead& r, bool withFont);
     std::u32string 数値TOデータ(int v);                            // two-character code of v
     bool データTO数値(const std::u32string& line, int& out);      // false: the 16-bit decode overflowed
     void 数字変換(int n);                                         // decimal digits into numberText
@@ -254,6 +260,7 @@ public:
     void イベント_ブロマイドコピー();
     void 本ソフトからの対象();
     void おまけファイルコピー(const std::u32string& source, const std::u32string& target);
+    std::unique_ptr<BonusFolder> bonusFolder;  // the place of the run in progress
 
     // ---- credits (credits/) ----
     std::array<std::u32string, 201> creditLines{};

@@ -103,6 +103,7 @@ inline std::string checkSettings(Input in) {
     const vm::FontSettingsRead f = vm::readFontSettingsBytes(fonts);
     if (f.items < 0 || f.items > 9) return "fontcfg.txt: an item count out of range";
     if (!f.ok() && (f.why.empty() || f.line < 1)) return "fontcfg.txt: a failure without its line or reason";
+    if (f.items >= 3 && (f.fontChoice < 0 || f.fontChoice > 2)) return "fontcfg.txt: a font out of 0..2";
     if ((f.items >= 5 && (f.fontOffsetX < -10 || f.fontOffsetX > 10)) ||
         (f.items >= 7 && (f.fontOffsetY < -10 || f.fontOffsetY > 10)))
         return "fontcfg.txt: an offset out of -10..10";

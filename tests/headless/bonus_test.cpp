@@ -2,24 +2,35 @@
 // machine allows it (small and read-only tmpfs mounts, read-only files,
 // missing folders and pictures, over-long names), the hardware ones through
 // the file system's fault seam; the retry prompt; a successful copy.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 #include "tests/support/fixture.h"
+#include "tests/support/process.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
@@ -206,6 +217,13 @@ const FailureCase kFailures[] = {
     {"MissingPicture18", 41, 17, "NotFound", 0,
      [](BonusRig& r, std::string&) {
          fs::remove(r.dir.file(sourceName(18)));
+         return folderIn(r, "usb");
+     }},
+    // A link that points to itself is no picture, as a missing one is not.
+    {"PictureIsALinkToItself", 41, 17, "NotFound", 0,
+     [](BonusRig& r, std::string&) {
+         fs::remove(r.dir.file(sourceName(18)));
+         fs::create_symlink("Captive18.dsz", r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
     {"DiskFull", 37, 1, "DiskFull", 0,
@@ -542,6 +560,195 @@ TEST_P(BonusTarget, CopiesAllEighteenAndReturnsToTheSubmenu) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, BonusTarget, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a medium pulled out during the copy ----
+
+// Where a run of the copy has the stick pulled out (lazily unmounted, as a
+// desktop does when the stick vanishes): at a stage of one picture's write,
+// or at a random moment from another thread.
+enum class PullAt { TempWritten, Renaming, Synced, Random };
+struct Pull {
+    PullAt at;
+    int picture;  // the picture being written then (Random: none)
+};
+
+struct PullTally {
+    int runs = 0, complete = 0, notReady = 0;
+    std::vector<std::string> faults;
+};
+
+bool sameBytesAt(int dirFd, const std::string& name, const std::string& expected) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(fd);
+    return got == expected;
+}
+
+// Runs the copy onto a fresh stick once for each pull (and first once
+// undisturbed, to time a whole run for the random pulls); the stick stays
+// readable through a descriptor the test holds. Each run must end with
+// nothing in the bare folder the stick was mounted on, and either
+// complete with all eighteen on the stick, or fail as "no medium" at the
+// picture it was pulled out under, with the pictures before it on the stick.
+void pullDuringCopies(BonusRig& r, const std::vector<Pull>& pulls, PullTally& t) {
+    const std::string stick = r.media.file("you/STICK");
+    fs::create_directories(stick);
+    std::vector<std::string> sources;
+    for (int n = 1; n <= 18; ++n) sources.push_back(r.dir.read(sourceName(n)));
+    std::mt19937 rng(20240518);
+    int64_t wholeRun = 0;  // microseconds
+    for (size_t i = 0; i <= pulls.size(); ++i) {
+        const bool calibrating = i == 0;
+        const Pull p = calibrating ? Pull{PullAt::Random, 0} : pulls[i - 1];
+        const std::string what = calibrating ? std::string("undisturbed run")
+                                 : p.at == PullAt::Random ? "random pull " + std::to_string(i)
+                                                          : "pull " + std::to_string(int(p.at)) + " at picture " +
+                                                                std::to_string(p.picture);
+        auto fault = [&](const std::string& f) { t.faults.push_back(what + ": " + f); };
+        if (::mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=4m") != 0) return fault("cannot mount the stick");
+        const int held = ::open(stick.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false, over = false;
+        std::atomic<bool> pulled{false};
+        auto pull = [&] {
+            if (!pulled.exchange(true)) ::umount2(stick.c_str(), MNT_DETACH);
+        };
+        int writes = 0;
+        r.run->files().faultAt = [&](WriteStage s) {
+            if (s == WriteStage::TempWritten) {
+                ++writes;
+                std::lock_guard<std::mutex> lock(m);
+                started = true;
+                cv.notify_all();
+            }
+            if (!calibrating && p.picture == writes &&
+                ((s == WriteStage::TempWritten && p.at == PullAt::TempWritten) ||
+                 (s == WriteStage::Renaming && p.at == PullAt::Renaming)))
+                pull();
+            return FileError::None;
+        };
+        r.run->files().syncFolder = [&](int fd) {
+            const int rc = ::fsync(fd);
+            if (!calibrating && p.at == PullAt::Synced && p.picture == writes) pull();
+            return rc;
+        };
+        std::thread puller;
+        if (!calibrating && p.at == PullAt::Random) {
+            const int64_t delay = std::uniform_int_distribution<int64_t>(0, wholeRun + wholeRun / 5)(rng);
+            puller = std::thread([&, delay] {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return started || over; });
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                pull();
+            });
+        }
+        const size_t from = r.mark();
+        const auto begun = std::chrono::steady_clock::now();
+        r.g().本ソフトからの対象();
+        if (calibrating)
+            wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            over = true;
+            cv.notify_all();
+        }
+        if (puller.joinable()) puller.join();
+        pull();  // a stick still in goes now
+        r.run->files().faultAt = nullptr;
+        r.run->files().syncFolder = nullptr;
+        ++t.runs;
+
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(stick, ec)) fault("left in the bare folder: " + e.path().filename().string());
+        int onStick = 0;
+        for (int n = 1; n <= 18; ++n) onStick += sameBytesAt(held, pictureName(n), sources[size_t(n - 1)]);
+        ::close(held);
+        const auto copies = r.copies(from);
+        if (copies.empty()) {
+            fault("no picture tried");
+            continue;
+        }
+        for (size_t k = 0; k + 1 < copies.size(); ++k)
+            if (copies[k].find(" ok") == std::string::npos) fault("an earlier picture failed: " + copies[k]);
+        if (r.g().stepNo == 501) {
+            ++t.complete;
+            if (!calibrating && p.at != PullAt::Random) fault("complete, though pulled out under picture " + std::to_string(p.picture));
+            if (onStick != 18 || copies.size() != 18) fault("complete with " + std::to_string(onStick) + " pictures on the stick");
+            continue;
+        }
+        if (calibrating) fault("the undisturbed run failed: " + copies.back());
+        if (copies.back().find(" NotReady") == std::string::npos) fault("failed otherwise than without a medium: " + copies.back());
+        else ++t.notReady;
+        if (r.since(from, "message 0 35").size() != 1) fault("no-medium message not shown once");
+        if (r.g().stepNo != 505) fault("the scene is not at the retry prompt");
+        const int failedAt = int(copies.size());
+        if (p.at != PullAt::Random && failedAt != p.picture)
+            fault("failed at picture " + std::to_string(failedAt) + ", pulled out under " + std::to_string(p.picture));
+        if (onStick < failedAt - 1) fault(std::to_string(onStick) + " pictures on the stick after " + std::to_string(failedAt - 1) + " copied");
+    }
+}
+
+// A stick pulled out while the copy runs, many times, at every stage of
+// every picture's write and at random moments from another thread, in a
+// mount namespace of the test's own: no run writes into the bare mount
+// point (the system disk of a real machine), and none says complete unless
+// all eighteen are on the stick.
+TEST(BonusPulledOut, NeverWritesBelowTheMediumNorSaysComplete) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a stick needs root";
+    BonusRig r;
+    r.writeNoisySources();  // large enough that a random moment falls inside a run
+    const std::string report = r.dir.file("pulled.txt");
+    std::vector<Pull> pulls;
+    for (PullAt at : {PullAt::TempWritten, PullAt::Renaming, PullAt::Synced})
+        for (int n = 1; n <= 18; ++n) pulls.push_back({at, n});
+    for (int k = 0; k < 150; ++k) pulls.push_back({PullAt::Random, 0});
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ofstream out(report);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            out << "skip no private mount namespace here\n";
+            out.close();
+            ::_exit(0);
+        }
+        r.start("A");
+        PullTally t;
+        pullDuringCopies(r, pulls, t);
+        out << "runs " << t.runs << " complete " << t.complete << " notReady " << t.notReady << "\n";
+        for (const std::string& f : t.faults) out << "fault " << f << "\n";
+        out.close();
+        ::_exit(0);
+    }
+    // The child is ended and reaped on every way out of the test.
+    struct Reaped {
+        pid_t pid;
+        int status = -1;
+        bool done = false;
+        ~Reaped() {
+            if (!done) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaped{child};
+    ASSERT_TRUE(vmtest::waitUntil([&] { return reaped.done = ::waitpid(child, &reaped.status, WNOHANG) == child; },
+                                  std::chrono::minutes(4)));
+    ASSERT_TRUE(WIFEXITED(reaped.status) && WEXITSTATUS(reaped.status) == 0) << "status " << reaped.status;
+    std::istringstream lines(r.dir.read("pulled.txt"));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << "no report";
+    if (line.rfind("skip ", 0) == 0) GTEST_SKIP() << line.substr(5);
+    std::cout << "[ pulled   ] " << line << "\n";
+    for (; std::getline(lines, line);) ADD_FAILURE() << line;
+    // The mounts lived in the child's namespace alone: here the folder was never more than a folder.
+    EXPECT_TRUE(fs::is_empty(r.media.file("you/STICK")));
+}
 
 // ---- drive letters ----
 
