@@ -5,7 +5,8 @@ make_site.py --game GAME_DIR --extra EXTRA_DIR --wasm WASM_DIR --page PAGE_DIR -
 
 GAME_DIR is the game folder the host build made (pictures, font, tunes,
 sounds); EXTRA_DIR what tools/web_assets made from it (glyphs, rendered
-tunes); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the page's
+tunes) and what tools/web_names wrote (names.js, the game's numbers by
+name for the page's scripts); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the page's
 own files. Everything the page loads is named by its content, so a host
 may cache it for ever; only index.html and manifest.json are looked at
 anew on each visit.
@@ -89,9 +90,8 @@ def main():
 
     # The page's scripts and style, named by content, and index.html naming them.
     html = (page / "index.html").read_text()
-    for f in sorted(page.iterdir()):
-        if f.name == "index.html" or f.suffix not in (".js", ".css"):
-            continue
+    own = [f for f in sorted(page.iterdir()) if f.name != "index.html" and f.suffix in (".js", ".css")]
+    for f in own + [extra / "names.js"]:
         name = put(out, f.stem, f.suffix, f.read_bytes())
         html = html.replace(f'"{f.name}"', f'"{name}"')
     name = put(out, "valmerio", ".js", (wasm / "valmerio.js").read_bytes())
