@@ -19,12 +19,11 @@
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vm::FileError;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kEnter = 13;
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> out;
@@ -194,10 +193,10 @@ TEST(DataFolder, ReadOnlyGameFolderKeepsThePlayerFilesInTheUsersDataFolder) {
             first.start();
             EXPECT_TRUE(first.traced("startup settings fallback"));
             EXPECT_FALSE(fs::exists(data));  // nothing made before it is needed
-            first.tap(kEnter);
-            first.tap(kEnter);
+            first.tap(vk::Enter);
+            first.tap(vk::Enter);
             ASSERT_TRUE(first.traced("write fontcfg.txt"));
-            EXPECT_EQ(first.game().eventNo, 1);  // the rights screen, from the game folder's pictures
+            EXPECT_EQ(first.game().eventNo, vm::scene::Rights);  // the rights screen, from the game folder's pictures
         }
         for (const char* f : {"D_System", "fontcfg.txt"}) {
             EXPECT_TRUE(fs::exists(expectedDir + "/" + f)) << f;
