@@ -16,23 +16,24 @@
 #define VM_SCREENS(X) X(MainMenu, 3) X(Collection, 4) X(Submenu, 5) X(SettingsSpeed, 12) X(SettingsFont, 23)
 
 // The scenes (`eventNo`, started by evttr).
-#define VM_SCENES(X)                                                                                           \
-    X(Rights, 1) X(Title, 2) X(Greeting, 3) X(Lecture, 4) X(ComingSoon, 5) X(SpoilerGuard, 6) X(Anthology1, 7) \
+#define VM_SCENES(X)                                                                                             \
+    X(Rights, 1) X(Title, 2) X(Greeting, 3) X(Lecture, 4) X(ComingSoon, 5) X(SpoilerGuard, 6) X(Anthology1, 7)   \
     X(Anthology1Costume, 8) X(Anthology2, 9) X(Anthology2Costume, 10) X(Anthology3, 11) X(Anthology3Costume, 12) \
     X(PortraitCopy, 1024)
 
 // The screen switches (`switchNo`, started by evttr2): into and out of the
 // menus, the collection and the credits, and from a collection cell to its scene.
-#define VM_SWITCHES(X)                                                                                        \
+#define VM_SWITCHES(X)                                                                                             \
     X(IntoCredits, 1) X(IntoMenu, 2) X(OutOfMenu, 3) X(OutOfCredits, 4) X(IntoCollection, 5) X(OutOfCollection, 6) \
     X(ChosenScene, 7) X(IntoSubmenu, 8) X(OutOfSubmenu, 9)
 
 // Rows of the director's column (0) of the scenario that the portrait copy
 // shows one by one, beside the rows it reads in order (27 to 34).
-#define VM_COPY_ROWS(X)                                                                                            \
-    X(CopyThanks, 23) X(CopyOffer, 24) X(CopyWhenReady, 25) X(CopyDone, 26) X(CopyNoMedium, 35) X(CopyWriteProtected, 36) \
-    X(CopyMediumFull, 37) X(CopyBadDisk, 38) X(CopyReadOnlyFile, 39) X(CopyNoTarget, 40) X(CopyGameFileMissing, 41)  \
-    X(CopyDriveError, 42) X(CopyGivenUp, 43) X(Copying, 44) X(CopyRetry, 45) X(CopyFailed, 46)
+#define VM_COPY_ROWS(X)                                                                          \
+    X(CopyThanks, 23) X(CopyOffer, 24) X(CopyWhenReady, 25) X(CopyDone, 26)                      \
+    X(CopyNoMedium, 35) X(CopyWriteProtected, 36) X(CopyMediumFull, 37) X(CopyBadDisk, 38)       \
+    X(CopyReadOnlyFile, 39) X(CopyNoTarget, 40) X(CopyGameFileMissing, 41) X(CopyDriveError, 42) \
+    X(CopyGivenUp, 43) X(Copying, 44) X(CopyRetry, 45) X(CopyFailed, 46)
 
 namespace vm {
 
