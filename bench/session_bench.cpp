@@ -61,7 +61,8 @@ void BM_headless_session(benchmark::State& st) {
         ok = ok && p.until([&] { return p.collection(); });
         for (int column = 0; ok && column < 3; ++column) {
             p.chooseCell(0, column);
-            ok = p.until([&] { return g.eventNo == vm::scene::Anthology1 + 2 * column && g.tickMode == vm::tick::Scene; }) &&
+            const int scene = vm::scene::Anthology1 + 2 * column;
+            ok = p.until([&] { return g.eventNo == scene && g.tickMode == vm::tick::Scene; }) &&
                  p.readUntil([&] { return p.collection(); }, 400, 1000);  // a second a message
         }
         script += "at " + std::to_string(run.now()) + " quit\n";

@@ -185,15 +185,18 @@ std::string folderIn(BonusRig& r, const std::string& name) {
 const FailureCase kFailures[] = {
     // A drive letter with no medium of its rank mounted: none at all, or
     // fewer than the letter counts (A the first, B the second).
-    {"LetterWithNoMediumMounted", row::CopyNoMedium, 0, "NotReady", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
+    {"LetterWithNoMediumMounted", row::CopyNoMedium, 0, "NotReady", 0,
+     [](BonusRig&, std::string&) { return std::string("A"); }},
     {"LetterBeyondTheMediaMounted", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string& skip) {
          if (!r.plugIn("you/STICK")) skip = "cannot mount a tmpfs here";
          return std::string("B");
      }},
     // Neither a drive letter nor a folder: the settings file is wrong.
-    {"NeitherLetterNorFolder", row::CopyNoTarget, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("USB"); }},
-    {"MissingFolder", row::CopyNoTarget, 0, "PathNotFound", 0, [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
+    {"NeitherLetterNorFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig&, std::string&) { return std::string("USB"); }},
+    {"MissingFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
     {"FolderIsAFile", row::CopyNoTarget, 0, "PathNotFound", 0,
      [](BonusRig& r, std::string&) {
          r.dir.write("usb", "not a folder");

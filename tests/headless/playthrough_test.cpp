@@ -112,7 +112,8 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         int shots = 0;
         for (int column = 0; column < 3; ++column) {
             p.chooseCell(0, column);
-            ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Anthology1 + 2 * column && g.tickMode == vm::tick::Scene; }));
+            const int scene = vm::scene::Anthology1 + 2 * column;
+            ASSERT_TRUE(p.until([&] { return g.eventNo == scene && g.tickMode == vm::tick::Scene; }));
             ASSERT_TRUE(p.until([&] { return g.msgbx.visible; }));
             p.shot("07_episode" + std::to_string(column + 1) + "_" + std::to_string(shots++));
             ASSERT_TRUE(p.readUntil([&] { return p.collection(); }, 400)) << "episode " << column + 1;

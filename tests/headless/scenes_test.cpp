@@ -155,25 +155,29 @@ std::vector<SceneCase> sceneCases() {
          greetingTunes, office, sw::IntoMenu, -1, true},
         {"greeting, again", scene::Greeting, 1, 0, 0, steps({{1, 35}}), messages({rowRange(0, 0, 14)}), greetingTunes,
          office, sw::IntoSubmenu, -1, false},
-        {"lecture", scene::Lecture, 1, 1, 0, steps({{1, 39}}), messages({rowRange(0, 47, 63)}), lectureTunes, office, sw::IntoSubmenu, -1, false},
-        {"coming soon (its tune goes on)", scene::ComingSoon, 1, 0, 0, steps({{1, 15}}), messages({{0, {15, 16, 17, 18, 22}}}),
-         tunes({"tune open midi\\sorry.dsm loop 1"}), office, sw::IntoCollection, -1, false},
-        {"spoiler guard from the main menu", scene::SpoilerGuard, 1, 0, 1, steps({{1, 13}}), messages({{0, {19, 20, 21, 22}}}),
-         spoilerTunes, office, sw::IntoMenu, -1, false},
-        {"spoiler guard from the submenu", scene::SpoilerGuard, 1, 0, 0, steps({{1, 13}}), messages({{0, {19, 20, 21, 22}}}),
-         spoilerTunes, office, sw::IntoSubmenu, -1, false},
+        {"lecture", scene::Lecture, 1, 1, 0, steps({{1, 39}}), messages({rowRange(0, 47, 63)}), lectureTunes, office,
+         sw::IntoSubmenu, -1, false},
+        {"coming soon (its tune goes on)", scene::ComingSoon, 1, 0, 0, steps({{1, 15}}),
+         messages({{0, {15, 16, 17, 18, 22}}}), tunes({"tune open midi\\sorry.dsm loop 1"}), office,
+         sw::IntoCollection, -1, false},
+        {"spoiler guard from the main menu", scene::SpoilerGuard, 1, 0, 1, steps({{1, 13}}),
+         messages({{0, {19, 20, 21, 22}}}), spoilerTunes, office, sw::IntoMenu, -1, false},
+        {"spoiler guard from the submenu", scene::SpoilerGuard, 1, 0, 0, steps({{1, 13}}),
+         messages({{0, {19, 20, 21, 22}}}), spoilerTunes, office, sw::IntoSubmenu, -1, false},
         {"episode 1, first episode seen", scene::Anthology1, 1, 0, 0, steps({{1, 1}, {100, 102}, {2, 46}}),
          messages({rowRange(1, 0, 20)}), episodeTunes("midi\\Devastated.dsm"),
          pictures({"graphic\\event\\captive1.dsj"}), sw::IntoCollection, 0, true},
-        {"episode 1, seen before", scene::Anthology1, 1, 1, 0, steps({{1, 1}, {100, 102}, {2, 46}}), messages({rowRange(1, 0, 20)}),
-         episodeTunes("midi\\Devastated.dsm"), pictures({"graphic\\event\\captive1.dsj"}), sw::IntoCollection, 0, false},
+        {"episode 1, seen before", scene::Anthology1, 1, 1, 0, steps({{1, 1}, {100, 102}, {2, 46}}),
+         messages({rowRange(1, 0, 20)}), episodeTunes("midi\\Devastated.dsm"),
+         pictures({"graphic\\event\\captive1.dsj"}), sw::IntoCollection, 0, false},
         {"episode 1, costume", scene::Anthology1Costume, 1, 0, 0, steps({{1, 17}}), messages({rowRange(2, 0, 5)}),
-         episodeTunes("midi\\Alone.dsm"), pictures({"graphic\\event\\captive1_costume.dsj"}), sw::IntoCollection, 1, true},
+         episodeTunes("midi\\Alone.dsm"), pictures({"graphic\\event\\captive1_costume.dsj"}), sw::IntoCollection, 1,
+         true},
         {"episode 2", scene::Anthology2, 1, 0, 0, steps({{1, 1}, {4, 6}, {100, 103}, {7, 30}, {110, 115}, {31, 91}}),
          messages({rowRange(1, 21, 62), {1, {20}}}), episodeTunes("midi\\Gobrine.dsm"),
          pictures({"graphic\\event\\gobline1.dsj", "graphic\\event\\captive2.dsj"}), sw::IntoCollection, 0, true},
-        {"episode 2, costume", scene::Anthology2Costume, 1, 1, 0, steps({{1, 17}}), costume2Texts, episodeTunes("midi\\exercises.dsm"),
-         costume2Picture, sw::IntoCollection, 1, false},
+        {"episode 2, costume", scene::Anthology2Costume, 1, 1, 0, steps({{1, 17}}), costume2Texts,
+         episodeTunes("midi\\exercises.dsm"), costume2Picture, sw::IntoCollection, 1, false},
         {"episode 3", scene::Anthology3, 1, 0, 0,
          steps({{1, 1}, {4, 6}, {100, 103}, {7, 8}, {110, 115}, {9, 24}, {120, 125}, {25, 30}, {130, 133}, {31, 37}}),
          messages({rowRange(1, 63, 77), {1, {20}}}),
@@ -182,8 +186,8 @@ std::vector<SceneCase> sceneCases() {
                 "tune open midi\\fin.dsm loop 0", "tune stop midi\\fin.dsm"}),
          pictures({"graphic\\event\\captive3.dsj", "graphic\\event\\gobline1.dsj", "graphic\\event\\captive3.dsj"}), 5, 0,
          true},
-        {"episode 3, costume (as episode 2, costume)", scene::Anthology3Costume, 1, 0, 0, steps({{1, 17}}), costume2Texts,
-         episodeTunes("midi\\exercises.dsm"), costume2Picture, sw::IntoCollection, 1, true},
+        {"episode 3, costume (as episode 2, costume)", scene::Anthology3Costume, 1, 0, 0, steps({{1, 17}}),
+         costume2Texts, episodeTunes("midi\\exercises.dsm"), costume2Picture, sw::IntoCollection, 1, true},
     };
 }
 
@@ -344,9 +348,11 @@ struct CaptionCase {
 };
 
 TEST(Scenes, EndCaptionWaitsForAKeyOrTheEndOfTheFanfare) {
-    const CaptionCase cases[] = {{scene::Greeting, 32, "midi\\fin2.dsm"},   {scene::Anthology1, 43, "midi\\fin.dsm"},
-                                 {scene::Anthology1Costume, 14, "midi\\fin.dsm"}, {scene::Anthology2, 88, "midi\\fin.dsm"},
-                                 {scene::Anthology3, 34, "midi\\fin.dsm"}};
+    const CaptionCase cases[] = {
+        {scene::Greeting, 32, "midi\\fin2.dsm"},         {scene::Anthology1, 43, "midi\\fin.dsm"},
+        {scene::Anthology1Costume, 14, "midi\\fin.dsm"}, {scene::Anthology2, 88, "midi\\fin.dsm"},
+        {scene::Anthology3, 34, "midi\\fin.dsm"},
+    };
     SceneRig shortTunes(4000), longTunes;
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.eventNo);
@@ -412,7 +418,8 @@ TEST(Anthology, Episode2KeepsItsTuneThroughThePictureChangeAndEndsInSilence) {
     EXPECT_EQ(g.effectKind, 1);
     EXPECT_EQ(g.effectSize, 0.0f);
     EXPECT_LT(rig.indexOf(at101, "effect close"), rig.indexOf(at101, "tune open midi\\Gobrine.dsm loop 1"));
-    EXPECT_LT(rig.indexOf(at101, "tune open midi\\Gobrine.dsm"), rig.indexOf(at101, "picture graphic\\event\\gobline1.dsj"));
+    EXPECT_LT(rig.indexOf(at101, "tune open midi\\Gobrine.dsm"),
+              rig.indexOf(at101, "picture graphic\\event\\gobline1.dsj"));
     EXPECT_LT(rig.indexOf(at101, "picture graphic\\event\\gobline1.dsj"), rig.indexOf(at101, "effect open"));
 
     ASSERT_TRUE(rig.pressThrough(9));

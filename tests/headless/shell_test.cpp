@@ -11,9 +11,11 @@ TEST(Keys, VirtualKeysBecomeGameKeys) {
     TempGameDir dir;
     vmtest::Run run(dir.path());
     Game& g = run.game();
-    const std::pair<int, int> table[] = {{vk::Up, key::Up},       {vk::Down, key::Down},     {vk::Enter, key::Enter},
-                                         {vk::Shift, key::Shift}, {vk::Left, key::Left},     {vk::Right, key::Right},
-                                         {vk::Escape, key::Other}, {vk::LetterA, key::Other}, {vk::OtherKeys + 0xFF, key::Other}};
+    const std::pair<int, int> table[] = {
+        {vk::Up, key::Up},         {vk::Down, key::Down},       {vk::Enter, key::Enter},
+        {vk::Shift, key::Shift},   {vk::Left, key::Left},       {vk::Right, key::Right},
+        {vk::Escape, key::Other},  {vk::LetterA, key::Other},   {vk::OtherKeys + 0xFF, key::Other},
+    };
     for (auto [code, gameKey] : table) {
         g.onKeyDown(code);
         EXPECT_EQ(g.keyCode, gameKey) << code;
