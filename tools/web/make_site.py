@@ -5,7 +5,8 @@ make_site.py --game GAME_DIR --extra EXTRA_DIR --wasm WASM_DIR --page PAGE_DIR -
 
 GAME_DIR is the game folder the host build made (pictures, font, tunes,
 sounds); EXTRA_DIR what tools/web_assets made from it (glyphs, rendered
-tunes); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the page's
+tunes) and what tools/web_names wrote (names.js, the game's numbers by
+name for the page's scripts); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the page's
 own files. Everything the page loads is named by its content, so a host
 may cache it for ever; only index.html, assets.json (the index of the
 game's files), app.webmanifest (what a browser installs), sw.js (the
@@ -117,7 +118,7 @@ def main():
     # them; the service worker and the web app manifest keep their names.
     html = (page / "index.html").read_text()
     scripts = []
-    for f in sorted(page.iterdir()):
+    for f in sorted(page.iterdir()) + [extra / "names.js"]:
         if f.name == "index.html" or f.suffix not in (".js", ".css", ".webmanifest"):
             continue
         if f.name in ("sw.js", "app.webmanifest"):
