@@ -17,7 +17,7 @@ if (!site || !fs.existsSync(path.join(site, 'index.html'))) throw new Error('VAL
 // The site's names.js (written from the game's own lists), the script the
 // page itself runs: valmerioNames.
 function siteNames() {
-  const script = /<script src="(names-[0-9a-f]+\.js)">/.exec(fs.readFileSync(path.join(site, 'index.html'), 'utf8'));
+  const script = /<script src="(names-[0-9a-f]+\.js)"/.exec(fs.readFileSync(path.join(site, 'index.html'), 'utf8'));
   if (!script) throw new Error('the site\'s index.html loads no names script');
   const context = {};
   vm.runInNewContext(fs.readFileSync(path.join(site, script[1]), 'utf8'), context);
