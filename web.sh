@@ -24,9 +24,10 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build -j"$(nproc)" --target assets web_assets
+cmake --build build -j"$(nproc)" --target assets web_assets web_names
 mkdir -p build-web/extra
 build/tools/web_assets build/game . build-web/extra >/dev/null
+build/tools/web_names build-web/extra/names.js
 
 # The game and formats libraries, as they are, behind the web backend.
 scripts/web-libs.sh build-web/deps/jpeg

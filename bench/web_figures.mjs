@@ -13,8 +13,11 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-const harness = await import(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../tests/web/harness.mjs'));
-const { serve, launch, openPage, waitState, player } = harness;
+const tests = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../tests/web');
+const harness = await import(path.join(tests, 'harness.mjs'));
+const { readWalks, playWalk } = await import(path.join(tests, 'walk.mjs'));
+const { serve, launch, openPage, waitState } = harness;
+const { tick: ticks, screen } = harness.names;
 
 const [nativeCredits, nativeEffect] = process.argv.slice(2).map(Number);
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
@@ -114,9 +117,9 @@ try {
     await waitState(page, 'running');
     const st = () => page.evaluate(() => window.valmerio.state());
     await harness.answerSettings(page);
-    await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+    await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Title && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.valmerio.state().eventNo === 3 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+    await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Greeting && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
     await page.waitForTimeout(1500);  // the greeting's tune arrives
     void st;
     const total = fs.readdirSync(harness.site, { recursive: true }).map((f) => path.join(harness.site, f))
@@ -128,8 +131,8 @@ try {
     // Enter only while a message waits, then the game's next step.
     for (let i = 0; i < 200; ++i) {
       const x = await st();
-      if (x.tickMode === 3 && x.selectScreen === 3) break;
-      if (x.tickMode === 4 && x.visiblePanels.includes('msgbx')) await page.keyboard.press('Enter');
+      if (x.tickMode === ticks.Selecting && x.selectScreen === screen.MainMenu) break;
+      if (x.tickMode === ticks.Scene && x.visiblePanels.includes('msgbx')) await page.keyboard.press('Enter');
       await page.waitForFunction((was) => JSON.stringify(window.valmerio.state()) !== JSON.stringify(was), x, { timeout: 30000 });
     }
     const pids = () => {
@@ -182,39 +185,46 @@ try {
     await waitState(page, 'ready');
     await page.mouse.click(5, 5);
     await waitState(page, 'running');
-    const r = await page.evaluate(`(() => { ${player}
-      const mod = v.module;
-      // One tick of the main timer, timed with the composition of the
-      // frame the page then shows; \`keep\` says from the state before it
-      // whether the tick counts.
-      const tick = (keep, out) => {
-        const counts = keep(P.s());
-        // Everything due before the main timer first (the music watch),
-        // then that firing and the frame, timed.
+    // Ticks of the main timer one at a time, each timed with the
+    // composition of the frame the page then shows (everything due before
+    // the main timer first: the music watch). 'effect': the effect frames
+    // from the settings screen to the main menu, Enter now and then to read
+    // on; 'credits': ticks of the roll.
+    const timedTicks = (kind, most) => page.evaluate(([kind, most]) => {
+      const v = window.valmerio, mod = v.module, N = valmerioNames;
+      const s = () => v.state();
+      const done = kind === 'effect' ? () => s().tickMode === N.tick.Selecting && s().selectScreen === N.screen.MainMenu
+        : () => s().tickMode !== N.tick.Credits;
+      const inEffect = () => s().effectKind !== 0;
+      const out = [];
+      for (let i = 0; i < most && !done(); ++i) {
+        const counts = kind === 'credits' || inEffect();
         const at = mod._vm_next_total();
         mod._vm_advance_to(at - 1);
         const t0 = performance.now();
         mod._vm_advance_to(at);
         mod._vm_frame(1);
         if (counts) out.push(performance.now() - t0);
-      };
-      const effect = [], credits = [];
-      const inEffect = (s) => s.effectKind !== 0;
-      // Every transition from the settings screen to the main menu, Enter
-      // now and then to read on.
-      P.press(13); P.press(13);
-      for (let i = 0; i < 6000 && !P.mainMenu(P.s()); ++i) {
-        tick(inEffect, effect);
-        if (i % 40 === 39 && !inEffect(P.s())) P.tap(13);
+        if (kind === 'effect' && i % 40 === 39 && !inEffect()) { v.key(true, N.vk.Enter); v.key(false, N.vk.Enter); }
       }
-      // The credits need an episode seen first: the spoiler guard otherwise.
-      P.chooseMenuTile(0); P.until(P.collection); P.chooseCell(0, 0);
-      if (!P.readUntil(P.collection, 400)) throw new Error('the episode did not end');
-      P.press(16); P.until(P.mainMenu); P.chooseMenuTile(3);
-      P.until((s) => s.tickMode === 7, 120000);
-      for (let i = 0; i < 600 && P.s().tickMode === 7; ++i) tick(() => true, credits);
-      return { effect, credits };
-    })()`);
+      return out;
+    }, [kind, most]);
+    const walk = (text) => playWalk(page, readWalks('walk bench\n' + text).get('bench'));
+    // Every transition from the settings screen to the main menu, Enter
+    // now and then to read on.
+    await walk('press Enter*2');
+    const effect = await timedTicks('effect', 6000);
+    // The credits need an episode seen first: the spoiler guard otherwise.
+    await walk(`press Left*3 Enter
+      until tickMode=Selecting selectScreen=Collection
+      press Enter
+      read tickMode=Selecting selectScreen=Collection
+      press Shift
+      until tickMode=Selecting selectScreen=MainMenu
+      press Left*3 Right*3 Enter
+      until tickMode=Credits`);
+    const credits = await timedTicks('credits', 600);
+    const r = { effect, credits };
     const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;
     console.log(`credits tick with its composition, back to back (goal <= 2x the desktop): browser ${fmt(mean(r.credits), 3)} ms ` +
       `(mean of ${r.credits.length}), desktop ${fmt(nativeCredits, 3)} ms: ${fmt(mean(r.credits) / nativeCredits)}x`);

@@ -67,7 +67,7 @@ public:
     bool pending = false;
     // True when `input` was taken to be given later.
     bool hold(const Game& g, Input input) {
-        if (!pending || g.tickMode == 3) return false;
+        if (!pending || g.tickMode == tick::Selecting) return false;
         if (inputs_.empty()) screen_ = screenOf(g);
         inputs_.push_back(std::move(input));
         return true;

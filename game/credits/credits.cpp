@@ -26,7 +26,7 @@ void Game::スタッフ前切り替え() {
         break;
     case 2: 画面エフェクト処理(); break;
     case 3:
-        総合(0);
+        総合(tick::Nothing);
         スタッフ表示初期();
         break;
     default: break;
@@ -50,7 +50,7 @@ void Game::スタッフ表示初期() {
     creditRow = 0;
     scrollStep = kRowDue;
     totalInterval = creditsInterval[size_t(cpuClass)];
-    総合(7);
+    総合(tick::Credits);
 }
 
 void Game::スタッフ表示中() {
@@ -60,8 +60,8 @@ void Game::スタッフ表示中() {
         if (creditRow >= int(creditLines.size()) || creditLines[size_t(creditRow)] == U"*") {
             trace("credits end at row " + std::to_string(creditRow));
             midistop();
-            総合(0);
-            evttr2(4);
+            総合(tick::Nothing);
+            evttr2(sw::OutOfCredits);
             return;
         }
         scrollStep = 0;
@@ -167,7 +167,7 @@ void Game::paintScrollWindow(uint32_t* pixels, size_t pitch, int width, int heig
 
 // Switch 4: out of the credits, back to the main menu.
 void Game::スタッフ後切り替え() {
-    closeThen([this] { evttr2(2); });
+    closeThen([this] { evttr2(sw::IntoMenu); });
 }
 
 }  // namespace vm

@@ -135,7 +135,7 @@ void Game::startup() {
     }
     if (ok) {
         trace("startup settings read");
-        evttr(1);
+        evttr(scene::Rights);
     } else {
         // Starting over (no progress file, or one that cannot be read) keeps
         // what the player set by hand in a font settings file that reads

@@ -11,9 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/services.h"
 #include "graphics/surface.h"
 #include "shell/pointer.h"
+#include "shell/vocabulary.h"
 
 namespace vm {
 
@@ -85,9 +87,9 @@ public:
     std::array<int, 3> creditsInterval{}, effectInterval{}, effectSpeed{};
     int viewWidth = 0, viewHeight = 0;
 
-    // ---- tick modes, keys, dispatch ----
-    int tickMode = 0;
-    int keyCode = 0;
+    // ---- tick modes, keys, dispatch (their values: shell/vocabulary.h) ----
+    int tickMode = tick::Nothing;
+    int keyCode = key::None;
     int keyAnswer = 0;
     int eventNo = 0, switchNo = 0, stepNo = 1, returnStep = 0;
 

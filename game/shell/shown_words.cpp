@@ -31,20 +31,20 @@ std::u32string trimmed(const std::u32string& s) {
 
 std::u32string Game::shownWords() const {
     std::u32string choice;
-    if (tickMode == 3) {
+    if (tickMode == tick::Selecting) {
         switch (selectScreen) {
-        case 3:  // main menu
+        case screen::MainMenu:
             if (menuCursor >= 0 && menuCursor < 4) choice = kMenuTiles[menuCursor];
             break;
-        case 5:  // submenu
+        case screen::Submenu:
             if (submenuCursor >= 0 && submenuCursor < 3) choice = kSubmenuTiles[submenuCursor];
             break;
-        case 4:  // collection
+        case screen::Collection:
             if (collectionRow >= 0 && collectionRow < 2 && collectionColumn >= 0 && collectionColumn < 3)
                 choice = trimmed(thumbnails[collectionRow][collectionColumn]->words);
             break;
-        case 12:  // settings, both pages
-        case 23:
+        case screen::SettingsSpeed:
+        case screen::SettingsFont:
             choice = lineOf(ConfigrationS.words, settingsCursor);
             break;
         default:

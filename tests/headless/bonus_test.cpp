@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kEnter = 13, kShift = 16, kEscape = 27;
+// The trace line of a row of the director's column shown in the message window.
+std::string message(int row) { return "message 0 " + std::to_string(row); }
 
 std::string pictureName(int n) { return "Captive" + std::to_string(n) + ".png"; }
 std::string sourceName(int n) { return "graphic/omake/Captive" + std::to_string(n) + ".dsz"; }
@@ -98,30 +99,32 @@ struct BonusRig {
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
         mediaUnder(media.path());
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
         g().bonusDrive = vm::utf32(drive);
-        g().evttr(1024);
+        g().evttr(scene::PortraitCopy);
     }
     bool until(const std::function<bool()>& done, uint64_t limitMs = 20000) {
         for (uint64_t t = 0; t < limitMs && !done(); ++t) run->advanceBy(1);
         return done();
     }
-    bool atStep(int step) { return g().tickMode == 4 && g().eventNo == 1024 && g().stepNo == step; }
+    bool atStep(int step) {
+        return g().tickMode == tick::Scene && g().eventNo == scene::PortraitCopy && g().stepNo == step;
+    }
     // Through the three introductions to the end of the first copy: the
     // scene then waits after row 26 (step 12) or after a failure (step 505).
     void copyOnce() {
         for (int step : {4, 6, 8}) {
             ASSERT_TRUE(until([&] { return atStep(step); })) << "step " << step;
-            run->tap(kEnter);
+            run->tap(vk::Enter);
         }
         ASSERT_TRUE(until([&] { return atStep(12) || atStep(505); }));
     }
     // From a failure message to the retry prompt (step 507 waits on row 45).
     void toPrompt() {
         ASSERT_TRUE(atStep(505));
-        run->tap(kEnter);
+        run->tap(vk::Enter);
         ASSERT_TRUE(until([&] { return atStep(507); }));
     }
     size_t mark() const { return run->traceLines().size(); }
@@ -193,40 +196,43 @@ std::string folderIn(BonusRig& r, const std::string& name) {
 const FailureCase kFailures[] = {
     // A drive letter with no medium of its rank mounted: none at all, or
     // fewer than the letter counts (A the first, B the second).
-    {"LetterWithNoMediumMounted", 35, 0, "NotReady", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
-    {"LetterBeyondTheMediaMounted", 35, 0, "NotReady", 0,
+    {"LetterWithNoMediumMounted", row::CopyNoMedium, 0, "NotReady", 0,
+     [](BonusRig&, std::string&) { return std::string("A"); }},
+    {"LetterBeyondTheMediaMounted", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string& skip) {
          if (!r.plugIn("you/STICK")) skip = "cannot mount a tmpfs here";
          return std::string("B");
      }},
     // Neither a drive letter nor a folder: the settings file is wrong.
-    {"NeitherLetterNorFolder", 40, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("USB"); }},
-    {"MissingFolder", 40, 0, "PathNotFound", 0, [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
-    {"FolderIsAFile", 40, 0, "PathNotFound", 0,
+    {"NeitherLetterNorFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig&, std::string&) { return std::string("USB"); }},
+    {"MissingFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
+    {"FolderIsAFile", row::CopyNoTarget, 0, "PathNotFound", 0,
      [](BonusRig& r, std::string&) {
          r.dir.write("usb", "not a folder");
          return r.dir.file("usb");
      }},
-    {"ReadOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
+    {"ReadOnlyPicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string&) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
          ::chmod((f + "/Captive5.png").c_str(), 0444);
          return f;
      }},
-    {"MissingPicture18", 41, 17, "NotFound", 0,
+    {"MissingPicture18", row::CopyGameFileMissing, 17, "NotFound", 0,
      [](BonusRig& r, std::string&) {
          fs::remove(r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
     // A link that points to itself is no picture, as a missing one is not.
-    {"PictureIsALinkToItself", 41, 17, "NotFound", 0,
+    {"PictureIsALinkToItself", row::CopyGameFileMissing, 17, "NotFound", 0,
      [](BonusRig& r, std::string&) {
          fs::remove(r.dir.file(sourceName(18)));
          fs::create_symlink("Captive18.dsz", r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
-    {"DiskFull", 37, 1, "DiskFull", 0,
+    {"DiskFull", row::CopyMediumFull, 1, "DiskFull", 0,
      [](BonusRig& r, std::string& skip) {
          r.writeNoisySources();
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=64k");
@@ -234,16 +240,16 @@ const FailureCase kFailures[] = {
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"WriteProtected", 36, 0, "AccessDenied", 0,
+    {"WriteProtected", row::CopyWriteProtected, 0, "AccessDenied", 0,
      [](BonusRig& r, std::string& skip) {
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
          if (!m->ok || !m->remountReadOnly()) skip = "cannot mount a read-only tmpfs here";
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"FolderNameTooLong", 38, 0, "BadName", 0,
+    {"FolderNameTooLong", row::CopyBadDisk, 0, "BadName", 0,
      [](BonusRig& r, std::string&) { return r.dir.path() + "/" + std::string(300, 'u'); }},
-    {"PathTooLong", 38, 0, "BadName", 0,
+    {"PathTooLong", row::CopyBadDisk, 0, "BadName", 0,
      [](BonusRig& r, std::string&) {
          // An existing folder so deep that no name fits inside it.
          std::string f = folderIn(r, "usb");
@@ -252,30 +258,30 @@ const FailureCase kFailures[] = {
          fs::create_directories(f, ec);
          return f;
      }},
-    {"NoMedium", 35, 0, "NotReady", 0,
+    {"NoMedium", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::NotReady;
          return folderIn(r, "usb");
      }},
-    {"DriveError", 42, 0, "IoError", 0,
+    {"DriveError", row::CopyDriveError, 0, "IoError", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::IoError;
          return folderIn(r, "usb");
      }},
-    {"SomethingElse", 46, 0, "Other", 0,
+    {"SomethingElse", row::CopyFailed, 0, "Other", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::Other;
          return folderIn(r, "usb");
      }},
     // Replacing it is forbidden by the file's own flags, whatever its mode.
-    {"ImmutablePicture5", 39, 4, "ReadOnlyFile", 5,
+    {"ImmutablePicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
          r.fix(f + "/Captive5.png", FS_IMMUTABLE_FL, skip);
          return f;
      }},
-    {"AppendOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
+    {"AppendOnlyPicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
@@ -284,7 +290,7 @@ const FailureCase kFailures[] = {
      }},
     // A write-protected medium or folder is told as such, even where a
     // read-only file of the same name lies on it.
-    {"ReadOnlyPictureOnAWriteProtectedMedium", 36, 0, "AccessDenied", 1,
+    {"ReadOnlyPictureOnAWriteProtectedMedium", row::CopyWriteProtected, 0, "AccessDenied", 1,
      [](BonusRig& r, std::string& skip) {
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
          if (m->ok) {
@@ -295,7 +301,7 @@ const FailureCase kFailures[] = {
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"ReadOnlyPictureInAnImmutableFolder", 36, 0, "AccessDenied", 1,
+    {"ReadOnlyPictureInAnImmutableFolder", row::CopyWriteProtected, 0, "AccessDenied", 1,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive1.png", "kept");
@@ -305,14 +311,14 @@ const FailureCase kFailures[] = {
      }},
     // A medium's folder with nothing mounted on it is a folder of the local
     // disk: no medium, and nothing there is touched.
-    {"MediumFolderWithNothingMounted", 35, 0, "NotReady", 1,
+    {"MediumFolderWithNothingMounted", row::CopyNoMedium, 0, "NotReady", 1,
      [](BonusRig& r, std::string&) {
          r.mediaUnder(r.dir.file("media"));
          const std::string f = folderIn(r, "media/you/STICK");
          r.dir.write("media/you/STICK/Captive1.png", "kept");
          return f;
      }},
-    {"FolderInsideAMediumFolderWithNothingMounted", 35, 0, "NotReady", 0,
+    {"FolderInsideAMediumFolderWithNothingMounted", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string&) {
          r.mediaUnder(r.dir.file("mnt"));
          return folderIn(r, "mnt/stick/pictures");
@@ -341,8 +347,8 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     ASSERT_EQ(int(copies.size()), c.copiedBefore + 1);
     for (int n = 1; n <= c.copiedBefore; ++n) EXPECT_NE(copies[size_t(n - 1)].find(" ok"), std::string::npos) << copies[size_t(n - 1)];
     EXPECT_NE(copies.back().find(" " + std::string(c.kind)), std::string::npos) << copies.back();
-    EXPECT_EQ(r.since(0, "message 0 " + std::to_string(c.row)).size(), 1u);
-    EXPECT_EQ(r.g().keyCode, 0);
+    EXPECT_EQ(r.since(0, message(c.row)).size(), 1u);
+    EXPECT_EQ(r.g().keyCode, key::None);
 
     std::error_code ec;
     if (drive.find('/') != std::string::npos && fs::is_directory(drive, ec)) {
@@ -365,16 +371,16 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     }
 
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
-    EXPECT_EQ(r.since(0, "message 0 45").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyRetry)).size(), 1u);
     const size_t m = r.mark();
-    r.run->tap(kShift);
+    r.run->tap(vk::Shift);
     ASSERT_TRUE(r.until([&] { return r.atStep(30); }));
-    EXPECT_EQ(r.since(m, "message 0 43").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyGivenUp)).size(), 1u);
     EXPECT_TRUE(r.copies(m).empty());
-    r.run->tap(kEnter);
-    ASSERT_TRUE(r.until([&] { return r.g().tickMode == 3 && r.g().selectScreen == 5; }));
+    r.run->tap(vk::Enter);
+    ASSERT_TRUE(r.until([&] { return r.g().tickMode == tick::Selecting && r.g().selectScreen == screen::Submenu; }));
     EXPECT_EQ(r.since(m, "switch 8").size(), 1u);
-    EXPECT_TRUE(r.since(m, "message 0 26").empty());  // never "copy complete"
+    EXPECT_TRUE(r.since(m, message(row::CopyDone)).empty());  // never "copy complete"
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BonusFailure, ::testing::ValuesIn(kFailures),
@@ -396,25 +402,25 @@ TEST(Bonus, EnterRetriesFromTheFirstPicture) {
     // The same medium again: the same failure, after the same four copies.
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     size_t m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(505); }));
     EXPECT_EQ(r.copies(m).size(), 5u);
-    EXPECT_EQ(r.since(m, "message 0 44").size(), 1u);
-    EXPECT_EQ(r.since(m, "message 0 39").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::Copying)).size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyReadOnlyFile)).size(), 1u);
     // The notice is drawn a tick before the copy holds the window.
-    EXPECT_LT(r.timeOf("message 0 44", m), r.timeOf("bonus copy 1 ", m));
+    EXPECT_LT(r.timeOf(message(row::Copying), m), r.timeOf("bonus copy 1 ", m));
 
     // The player makes the file writable and retries.
     ::chmod(r.dir.file("usb/Captive5.png").c_str(), 0644);
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(12); }));
     const auto again = r.copies(m);
     ASSERT_EQ(again.size(), 18u);
     EXPECT_NE(again.front().find("bonus copy 1 -> " + usb + "/Captive1.png ok"), std::string::npos) << again.front();
     for (int n = 1; n <= 18; ++n) EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), usb + "/" + pictureName(n))) << n;
-    EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyDone)).size(), 1u);
 }
 
 // A folder that cannot be synced after the rename may still lose the new
@@ -430,7 +436,7 @@ TEST(Bonus, AFolderThatCannotBeSyncedIsADriveError) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_TRUE(r.atStep(505));
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> " + r.dir.file("usb/Captive1.png") + " IoError"});
-    EXPECT_EQ(r.since(0, "message 0 42").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyDriveError)).size(), 1u);
 }
 
 // An installed game folder that the player may not write into: an empty
@@ -459,14 +465,14 @@ TEST(Bonus, OtherKeyAtThePromptBuzzes) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     const size_t m = r.mark();
-    r.run->tap(kEscape);
+    r.run->tap(vk::Escape);
     ASSERT_TRUE(r.until([&] { return r.atStep(507) && r.mark() > m; }));
     r.run->advanceBy(200);
     EXPECT_TRUE(r.atStep(507));
     EXPECT_EQ(r.since(m, "sound 2 ").size(), 1u);
     EXPECT_TRUE(r.copies(m).empty());
-    EXPECT_EQ(r.g().keyCode, 0);
-    r.run->tap(kShift);
+    EXPECT_EQ(r.g().keyCode, key::None);
+    r.run->tap(vk::Shift);
     ASSERT_TRUE(r.until([&] { return r.atStep(30); }));
 }
 
@@ -542,18 +548,18 @@ TEST_P(BonusTarget, CopiesAllEighteenAndReturnsToTheSubmenu) {
     }
     EXPECT_EQ(BonusRig::strays(folder), 0);
     // Music: stopped for the copy, back for the talk after it.
-    const size_t talk = r.indexOf("message 0 25"), copy = r.indexOf("bonus copy 1 ");
+    const size_t talk = r.indexOf(message(row::CopyWhenReady)), copy = r.indexOf("bonus copy 1 ");
     EXPECT_LT(r.indexOf("tune stop", talk), copy);
-    EXPECT_LT(r.indexOf("tune open midi\\Gabriels_theme.dsm", copy), r.indexOf("message 0 26"));
-    EXPECT_LE(r.timeOf("message 0 44") + 100, r.timeOf("bonus copy 1 "));  // steps 9 and 10 take a tick each
+    EXPECT_LT(r.indexOf("tune open midi\\Gabriels_theme.dsm", copy), r.indexOf(message(row::CopyDone)));
+    EXPECT_LE(r.timeOf(message(row::Copying)) + 100, r.timeOf("bonus copy 1 "));  // steps 9 and 10 take a tick each
 
     const size_t m = r.mark();
     for (int row = 27; row <= 34; ++row) {
-        r.run->tap(kEnter);
-        ASSERT_TRUE(r.until([&] { return !r.since(m, "message 0 " + std::to_string(row)).empty(); })) << row;
+        r.run->tap(vk::Enter);
+        ASSERT_TRUE(r.until([&] { return !r.since(m, message(row)).empty(); })) << row;
     }
-    r.run->tap(kEnter);
-    ASSERT_TRUE(r.until([&] { return r.g().tickMode == 3 && r.g().selectScreen == 5; }));
+    r.run->tap(vk::Enter);
+    ASSERT_TRUE(r.until([&] { return r.g().tickMode == tick::Selecting && r.g().selectScreen == screen::Submenu; }));
     EXPECT_EQ(r.since(m, "switch 8").size(), 1u);
     EXPECT_EQ(r.since(m, "message 0 ").size(), 8u);
 }
@@ -760,13 +766,13 @@ TEST(Bonus, ALetterCopiesOntoTheMediumPluggedInAtThePrompt) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_TRUE(r.atStep(505));
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
-    EXPECT_EQ(r.since(0, "message 0 35").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyNoMedium)).size(), 1u);
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
 
     if (!r.plugIn("you/STICK")) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string stick = r.media.file("you/STICK");
     const size_t m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(12); }));
     const auto copies = r.copies(m);
     ASSERT_EQ(copies.size(), 18u);
@@ -775,7 +781,7 @@ TEST(Bonus, ALetterCopiesOntoTheMediumPluggedInAtThePrompt) {
         EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), stick + "/" + pictureName(n))) << n;
     }
     EXPECT_EQ(BonusRig::strays(stick), 0);
-    EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyDone)).size(), 1u);
 }
 
 // Which medium a letter names among several: the mounted ones right in a
@@ -833,7 +839,7 @@ TEST(Bonus, TalksThePlayerThroughTheCopy) {
     for (int step : {4, 6, 8}) {
         ASSERT_TRUE(r.until([&] { return r.atStep(step); })) << step;
         EXPECT_EQ(corner(), 0xFFCC00u) << "advance mark after the text of step " << step - 1;
-        r.run->tap(kEnter);
+        r.run->tap(vk::Enter);
     }
     // Row 44 goes up without the advance mark, with the music stopped, and
     // stays a tick on its own before the copy.
@@ -842,7 +848,8 @@ TEST(Bonus, TalksThePlayerThroughTheCopy) {
     EXPECT_EQ(r.g().musicPlaying, 0);
     EXPECT_TRUE(r.copies().empty());
     ASSERT_TRUE(r.until([&] { return r.atStep(505); }));
-    for (int row : {23, 24, 25, 44, 35}) EXPECT_EQ(r.since(0, "message 0 " + std::to_string(row)).size(), 1u) << row;
+    for (int shown : {row::CopyThanks, row::CopyOffer, row::CopyWhenReady, row::Copying, row::CopyNoMedium})
+        EXPECT_EQ(r.since(0, message(shown)).size(), 1u) << shown;
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
     EXPECT_EQ(corner(), 0xFFCC00u);  // the failure is acknowledged with a key
     EXPECT_FALSE(r.since(0, "picture charact\\Gabe_1.dsg").empty());

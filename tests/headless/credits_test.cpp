@@ -35,7 +35,7 @@ struct CreditsRig {
         run = std::make_unique<vmtest::Run>(gameDir.empty() ? dir.path() : gameDir);
         run->start();
         g().fontChoice = 0;  // the bitmap font, whatever the settings screen would choose
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
     }
@@ -46,8 +46,8 @@ struct CreditsRig {
     }
     // Switch 1 up to the tick that sets the roll up.
     void startRoll() {
-        g().evttr2(1);
-        ASSERT_TRUE(until([&] { return g().tickMode == 7; }));
+        g().evttr2(sw::IntoCredits);
+        ASSERT_TRUE(until([&] { return g().tickMode == tick::Credits; }));
         setupTick = run->ticks();
     }
     void tick() {
@@ -124,8 +124,8 @@ TEST(Credits, RollsTheBuiltInTableAndReturnsToTheMainMenu) {
     EXPECT_TRUE(rowTraced(*r.run, 101, 80));   // "  Thank you        ", 19 characters
     EXPECT_TRUE(rowTraced(*r.run, 102, 128));  // "   for watching！", 16 characters
     EXPECT_TRUE(r.run->traced("credits end at row 126"));
-    EXPECT_EQ(g.tickMode, 6);
-    EXPECT_EQ(g.switchNo, 4);
+    EXPECT_EQ(g.tickMode, tick::Switch);
+    EXPECT_EQ(g.switchNo, sw::OutOfCredits);
     // The copyright line (row 104) has risen 22 x 32 = 704 pixels: off the screen.
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < g.efect.width(); ++x) ASSERT_EQ(g.efect.pixel(x, y), 0u) << x << "," << y;
@@ -137,7 +137,7 @@ TEST(Credits, RollsTheBuiltInTableAndReturnsToTheMainMenu) {
     }
     EXPECT_TRUE(stop != 0 && stop < sw) << "the tune stops at the marker, before the close effect";
 
-    ASSERT_TRUE(r.until([&] { return g.tickMode == 3 && g.selectScreen == 3; }));
+    ASSERT_TRUE(r.until([&] { return g.tickMode == tick::Selecting && g.selectScreen == screen::MainMenu; }));
     EXPECT_TRUE(r.run->traced("switch 2"));
     EXPECT_EQ(g.totalInterval, 50);
 }
@@ -238,7 +238,7 @@ TEST(Credits, TableWithoutMarkerEndsAfterItsLastRow) {
     }
     EXPECT_EQ(r.sinceSetup(), 201 * kRowTicks + 1);
     EXPECT_TRUE(r.run->traced("credits end at row 201"));
-    EXPECT_EQ(g.switchNo, 4);
+    EXPECT_EQ(g.switchNo, sw::OutOfCredits);
 }
 
 // With the generated game assets: a picture of the roll under way, each

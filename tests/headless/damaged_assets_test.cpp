@@ -76,7 +76,7 @@ TEST(DamagedAssets, PicturesEndTheGameWithTheirName) {
                                                               : svgBehindJpegStart);
         vmtest::Run run(v.dir.path());
         run.start();
-        run.game().総合(0);
+        run.game().総合(vm::tick::Nothing);
         if (c.scene) {
             run.game().evttr(c.scene);
         } else {
@@ -108,13 +108,13 @@ TEST(DamagedAssets, ATuneThatIsNoMidiFilePlaysSilenceAndTheGameGoesOn) {
     vmtest::Run run(v.dir.path());
     run.start();
     vm::Game& g = run.game();
-    g.総合(0);
-    g.evttr(2);
+    g.総合(vm::tick::Nothing);
+    g.evttr(vm::scene::Title);
     run.advanceBy(3000);
     EXPECT_EQ(g.musicPlaying, 0);
     EXPECT_TRUE(run.traced("tune open failed midi\\title.dsm"));
     EXPECT_EQ(g.stepNo, 4);  // the title waits for its key as ever
-    run.tap(13);
+    run.tap(vm::vk::Enter);
     run.advanceBy(3000);
     EXPECT_TRUE(run.traced("switch 2"));  // on to the main menu, the greeting being seen
     v.expectSettingsUntouched();

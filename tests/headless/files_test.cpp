@@ -24,12 +24,11 @@
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vm::FileError;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kEnter = 13;
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> out;
@@ -199,10 +198,10 @@ TEST(DataFolder, ReadOnlyGameFolderKeepsThePlayerFilesInTheUsersDataFolder) {
             first.start();
             EXPECT_TRUE(first.traced("startup settings fallback"));
             EXPECT_FALSE(fs::exists(data));  // nothing made before it is needed
-            first.tap(kEnter);
-            first.tap(kEnter);
+            first.tap(vk::Enter);
+            first.tap(vk::Enter);
             ASSERT_TRUE(first.traced("write fontcfg.txt"));
-            EXPECT_EQ(first.game().eventNo, 1);  // the rights screen, from the game folder's pictures
+            EXPECT_EQ(first.game().eventNo, vm::scene::Rights);  // the rights screen, from the game folder's pictures
         }
         for (const char* f : {"D_System", "fontcfg.txt"}) {
             EXPECT_TRUE(fs::exists(expectedDir + "/" + f)) << f;
@@ -303,8 +302,8 @@ TEST(DataFolder, AReadOnlyGameFolderWithProgressKeepsItInTheDataFolder) {
         // Played while the folder was writable: settings answered, the greeting seen.
         vmtest::Run before(game.path());
         before.start();
-        before.tap(kEnter);
-        before.tap(kEnter);
+        before.tap(vk::Enter);
+        before.tap(vk::Enter);
         ASSERT_TRUE(before.traced("write fontcfg.txt"));
         before.game().greetingSeen = 1;
         before.game().設定ファイル書き込み();

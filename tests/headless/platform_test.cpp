@@ -234,5 +234,5 @@ TEST(HeadlessScript, KeyNamesGoBothWays) {
         EXPECT_EQ(vm::scriptKeyName(vm::virtualKeyFromName(name)), name) << name;
     for (auto [pad, key] : {std::pair{"pad_a", "enter"}, {"pad_b", "shift"}, {"pad_up", "up"}, {"pad_left", "left"}})
         EXPECT_EQ(vm::scriptKeyName(vm::virtualKeyFromName(pad)), key) << pad;
-    EXPECT_EQ(vm::scriptKeyName(0x100 + 58), "");  // a key scripts have no name for
+    EXPECT_EQ(vm::scriptKeyName(vm::vk::OtherKeys + 58), "");  // a key scripts have no name for
 }

@@ -27,12 +27,12 @@
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vmtest::Child;
 using vmtest::TempGameDir;
 
 namespace {
 
-constexpr int kEnter = 13;
 const std::string kProgress = " \"\r\n !\r\n  \r\n";  // speed class 2, greeting seen
 
 std::string fontFile(int choice, int x, int y, const std::u32string& drive) {
@@ -202,8 +202,8 @@ TEST(StartOver, KeepsTheHandEditsOfAFontFileThatReadsWell) {
         vmtest::Run run(dir.path());
         run.start();
         ASSERT_TRUE(run.traced("startup settings fallback"));
-        run.tap(kEnter);  // speed class 0
-        run.tap(kEnter);  // font 0, the bitmap font
+        run.tap(vk::Enter);  // speed class 0
+        run.tap(vk::Enter);  // font 0, the bitmap font
         ASSERT_TRUE(run.traced("write fontcfg.txt"));
         const vm::Game& g = run.game();
         EXPECT_EQ(g.fontChoice, 0);
@@ -240,8 +240,8 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
     {
         vmtest::Run run(dir.path());
         run.start();
-        run.tap(kEnter);
-        run.tap(kEnter);
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
         ASSERT_TRUE(run.traced("write fontcfg.txt"));
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("D_System")));
@@ -259,8 +259,8 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
     {
         vmtest::Run run(fresh.path());
         run.start();
-        run.tap(kEnter);
-        run.tap(kEnter);
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
     }
     EXPECT_TRUE(fs::is_symlink(fresh.file("D_System")));
     EXPECT_EQ(elsewhere.read("new-progress"), "  \r\n  \r\n  \r\n");
@@ -279,8 +279,8 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
         ASSERT_EQ(run.warnings().size(), 1u);
         EXPECT_EQ(run.warnings()[0], "Cannot read \"D_System.\" (" + looped.file("D_System") +
                                          "): a link that points to itself; the settings screen opens");
-        run.tap(kEnter);
-        run.tap(kEnter);
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
         ASSERT_TRUE(run.traced("write D_System."));
         EXPECT_FALSE(fs::is_symlink(looped.file("D_System")));
         EXPECT_EQ(looped.read("D_System"), "  \r\n  \r\n  \r\n");
@@ -298,9 +298,9 @@ TEST(SettingsWrites, AReadOnlyFileIsNotReplaced) {
     fs::permissions(dir.file("D_System"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     vmtest::Run run(dir.path());
     run.start();
-    run.tap(kEnter);
+    run.tap(vk::Enter);
     try {
-        run.tap(kEnter);
+        run.tap(vk::Enter);
         ADD_FAILURE() << "written";
     } catch (const vm::FatalError& e) {
         EXPECT_TRUE(contains(e.what(), "Cannot write \"D_System.\" (" + dir.file("D_System") + "): read-only file"))
@@ -321,9 +321,9 @@ TEST(SettingsWrites, AFolderOfThatNameIsToldAsAFolder) {
     vmtest::Run run(dir.path());
     run.start();
     EXPECT_TRUE(anyWarning(run, "a folder, not a file"));
-    run.tap(kEnter);
+    run.tap(vk::Enter);
     try {
-        run.tap(kEnter);
+        run.tap(vk::Enter);
         ADD_FAILURE() << "written";
     } catch (const vm::FatalError& e) {
         EXPECT_TRUE(contains(e.what(), "Cannot write \"D_System.\" (" + dir.file("D_System") + "): a folder, not a file"))
@@ -648,13 +648,13 @@ TEST(Unplayable, ATuneOrAWaveIsToldOnce) {
         }
         vmtest::Run run(dir.path());
         run.start();
-        run.tap(kEnter);  // the decision sound
-        run.tap(kEnter);  // again
+        run.tap(vk::Enter);  // the decision sound
+        run.tap(vk::Enter);  // again
         int told = 0;
         for (const std::string& w : run.warnings()) told += contains(w, "se\\Decision.wav");
         EXPECT_EQ(told, 1);
         EXPECT_TRUE(anyWarning(run, "cannot be played: " + damage));
-        EXPECT_EQ(run.game().eventNo, 1);  // and the game went on
+        EXPECT_EQ(run.game().eventNo, vm::scene::Rights);  // and the game went on
     }
 
     TempGameDir tunes;

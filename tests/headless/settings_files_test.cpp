@@ -665,7 +665,7 @@ TEST(SettingsStartup, ReadOrFallBack) {
         EXPECT_EQ(run.game().greetingSeen, c.greeting) << c.what;
         EXPECT_EQ(run.game().episodeSeen, c.episode) << c.what;
         if (c.read) {
-            EXPECT_EQ(run.game().eventNo, 1) << c.what;
+            EXPECT_EQ(run.game().eventNo, vm::scene::Rights) << c.what;
             EXPECT_EQ(run.game().fontOffsetX, -3) << c.what;
             EXPECT_EQ(run.game().bonusDrive, U"D") << c.what;
         }

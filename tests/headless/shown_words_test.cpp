@@ -12,7 +12,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/player.h"
 
-using namespace vmtest::keys;
+namespace vk = vm::vk;
 using vmtest::Player;
 
 namespace {
@@ -50,17 +50,17 @@ TEST(ShownWords, FollowTheGameFromTheSettingsScreenToTheMenus) {
                        "リターンキーを押してください。\n▶ 167MHz～500MHz");
     const uint64_t before = d.wordsChanges();
     EXPECT_EQ(d.wordsChanges(), before) << "the count moved with nothing changed";
-    p.press(kDown);
+    p.press(vk::Down);
     EXPECT_EQ(d.wordsChanges(), before + 1);
     EXPECT_EQ(words().substr(words().rfind('\n') + 1), "▶ 500MHz～1．5GHz");
-    p.press(kEnter);
+    p.press(vk::Enter);
     ASSERT_TRUE(p.on(23));
     EXPECT_EQ(words(), "自分のお好みのフォントを↑↓キーで\n選択肢を選んでリターンキーを押してください。\n▶ ザルディオフォント");
-    p.press(kEnter);
+    p.press(vk::Enter);
     // The rights and title screens are pictures without words.
     ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }));
     EXPECT_EQ(words(), "");
-    p.press(kEnter);
+    p.press(vk::Enter);
 
     // Every message of the greeting, as the scenario table holds it.
     int messages = 0;
@@ -77,26 +77,26 @@ TEST(ShownWords, FollowTheGameFromTheSettingsScreenToTheMenus) {
                 break;
             }
         }
-        run.tap(kEnter);
+        run.tap(vk::Enter);
         run.advanceBy(100);
     }
     ASSERT_TRUE(p.mainMenu());
     EXPECT_GT(messages, 3);
     EXPECT_EQ(words(), "▶ コレクション");
-    p.press(kRight);
+    p.press(vk::Right);
     EXPECT_EQ(words(), "▶ コスプレ版コレクション");
     p.chooseMenuTile(2);
     ASSERT_TRUE(p.until([&] { return p.submenu(); }));
     EXPECT_EQ(words(), "▶ ごあいさつ");
-    p.press(kRight);
-    p.press(kRight);
+    p.press(vk::Right);
+    p.press(vk::Right);
     EXPECT_EQ(words(), "▶ おまけ画像コピー");
-    p.press(kShift);
+    p.press(vk::Shift);
     ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
     p.chooseMenuTile(0);
     ASSERT_TRUE(p.until([&] { return p.collection(); }));
     EXPECT_EQ(words(), "▶ 1");
-    p.press(kDown);
+    p.press(vk::Down);
     EXPECT_EQ(words(), "▶ " + vm::utf8(vm::plainText(g.thumbnails[1][0]->words, g.quoteMark)));
 }
 

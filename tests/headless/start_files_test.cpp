@@ -15,7 +15,7 @@
 #include "tests/support/player.h"
 
 namespace fs = std::filesystem;
-using namespace vmtest::keys;
+namespace vk = vm::vk;
 
 namespace {
 
@@ -55,10 +55,10 @@ TEST(StartFiles, HoldTheOpeningUpToTheTitlesWait) {
         run.start();
         if (start == 0) {
             ASSERT_TRUE(p.until([&] { return p.on(12); }));
-            p.press(kDown);
-            p.press(kEnter);
-            p.press(kDown);  // a system face: the glyphs are the page's concern
-            p.press(kEnter);
+            p.press(vk::Down);
+            p.press(vk::Enter);
+            p.press(vk::Down);  // a system face: the glyphs are the page's concern
+            p.press(vk::Enter);
         }
         ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 60000)) << "start " << start;
         run.advanceBy(2000);

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, readGolden } from './harness.mjs';
 import { startEngine } from './engines.mjs';
-import { goldenWalk, goldenMoments } from './golden_walk.mjs';
+import { goldenWalks, playWalk } from './walk.mjs';
 
 const name = process.env.VALMERIO_ENGINE;
 let engine;
@@ -63,10 +63,12 @@ test(`${name}: every golden moment is the desktop frame, pixel for pixel`, async
   const { c, page } = await readyPage(s.url + '?clock=manual');
   await clickGame(page, 10, 10);
   await waitState(page, 'running');
-  const got = await page.evaluate(goldenWalk);
+  // The walk of tests/golden/walk.txt, as the headless tests and Chromium play it.
+  const walk = goldenWalks().get('golden');
+  const got = await playWalk(page, walk);
   // (WebDriver hands an object back with its keys in an order of its own.)
-  assert.deepEqual(Object.keys(got).sort(), [...goldenMoments].sort(), 'the moments reached');
-  for (const moment of goldenMoments) assert.equal(got[moment], golden.get(moment), moment);
+  assert.deepEqual(Object.keys(got).sort(), [...walk.moments].sort(), 'the moments reached');
+  for (const moment of walk.moments) assert.equal(got[moment], golden.get(moment), moment);
   await noProblems(page);
   await c.close();
 });

@@ -204,7 +204,7 @@ TEST_F(WindowManager, FullscreenIsSharpAndCentredAndComesBack) {
         vmtest::Run run(head.path());
         Player p(run);
         run.start();
-        ASSERT_TRUE(p.until([&] { return p.on(12); }));
+        ASSERT_TRUE(p.until([&] { return p.on(vm::screen::SettingsSpeed); }));
         run.advanceBy(500);
         expected = run.frame();
     }

@@ -4,12 +4,14 @@
 make_site.py --extra EXTRA_DIR --wasm WASM_DIR --page PAGE_DIR --icon ICON --out SITE_DIR
 
 EXTRA_DIR is what tools/web_assets made of the game folder the host build
-made (its files in packs, the glyphs, the rendered tunes); WASM_DIR holds
-valmerio.js and valmerio.wasm; PAGE_DIR the page's own files. Everything
-the page loads is named by its content, so a host may cache it for ever;
-only index.html, assets.json (the index of the game's files),
-app.webmanifest (what a browser installs), sw.js (the service worker that
-keeps the site for offline play) and the icons keep their names.
+made (its files in packs, the glyphs, the rendered tunes) and what
+tools/web_names wrote (names.js, the game's numbers by name for the page's
+scripts); WASM_DIR holds valmerio.js and valmerio.wasm; PAGE_DIR the
+page's own files. Everything the page loads is named by its content, so a
+host may cache it for ever; only index.html, assets.json (the index of the
+game's files), app.webmanifest (what a browser installs), sw.js (the
+service worker that keeps the site for offline play) and the icons keep
+their names.
 
 The game folder comes in three packs: "start" (the files of
 backends/web/start_files.txt, what the first frames need), "rest" (the
@@ -93,7 +95,7 @@ def main():
     # them; the service worker and the web app manifest keep their names.
     html = (page / "index.html").read_text()
     scripts = []
-    for f in sorted(page.iterdir()):
+    for f in sorted(page.iterdir()) + [extra / "names.js"]:
         if f.name == "index.html" or f.suffix not in (".js", ".css", ".webmanifest"):
             continue
         if f.name in ("sw.js", "app.webmanifest"):

@@ -8,9 +8,13 @@
 // prompt), running, already-open (another tab plays) or error (the reason
 // is shown in the page).
 (function () {
-  const W = 731, H = 544;
+  // The game's numbers by name (names.js, written from the game's own lists).
+  const VK = valmerioNames.vk;
+  const W = valmerioNames.picture.width, H = valmerioNames.picture.height;
   const root = document.documentElement;
   const canvas = document.getElementById('screen');
+  canvas.width = W;
+  canvas.height = H;
   const prompt = document.getElementById('prompt');
   const status = document.getElementById('status');
   const notice = document.getElementById('notice');
@@ -197,10 +201,11 @@
 
   // Keys: the codes the game was written against. The browser keeps its own
   // keys (F1-F12, and Ctrl or Cmd with anything).
-  const named = { Enter: 13, NumpadEnter: 13, ShiftLeft: 16, ShiftRight: 16, ArrowLeft: 37, ArrowUp: 38,
-    ArrowRight: 39, ArrowDown: 40, Backspace: 8, Tab: 9, ControlLeft: 17, ControlRight: 17, Pause: 19,
-    CapsLock: 20, Escape: 27, Space: 32, PageUp: 33, PageDown: 34, End: 35, Home: 36, Insert: 45, Delete: 46,
-    Numpad0: 96 };
+  const named = { Enter: VK.Enter, NumpadEnter: VK.Enter, ShiftLeft: VK.Shift, ShiftRight: VK.Shift,
+    ArrowLeft: VK.Left, ArrowUp: VK.Up, ArrowRight: VK.Right, ArrowDown: VK.Down, Backspace: VK.Backspace,
+    Tab: VK.Tab, ControlLeft: VK.Control, ControlRight: VK.Control, Pause: VK.Pause, CapsLock: VK.CapsLock,
+    Escape: VK.Escape, Space: VK.Space, PageUp: VK.PageUp, PageDown: VK.PageDown, End: VK.End, Home: VK.Home,
+    Insert: VK.Insert, Delete: VK.Delete, Numpad0: VK.Numpad0 };
   function virtualKey(e) {
     const c = e.code || '';
     if (/^F([1-9]|1[0-2])$/.test(c)) return 0;
@@ -208,13 +213,13 @@
     if (c === 'AltLeft' || c === 'AltRight' || c === 'MetaLeft' || c === 'MetaRight') return 0;
     if (named[c]) return named[c];
     let m;
-    if ((m = /^Key([A-Z])$/.exec(c))) return m[1].charCodeAt(0);
-    if ((m = /^Digit([0-9])$/.exec(c))) return 48 + Number(m[1]);
-    if ((m = /^Numpad([1-9])$/.exec(c))) return 96 + Number(m[1]);
+    if ((m = /^Key([A-Z])$/.exec(c))) return VK.LetterA + m[1].charCodeAt(0) - 'A'.charCodeAt(0);
+    if ((m = /^Digit([0-9])$/.exec(c))) return VK.Digit0 + Number(m[1]);
+    if ((m = /^Numpad([1-9])$/.exec(c))) return VK.Numpad0 + Number(m[1]);
     // Any other key still counts as a key of its own.
     let h = 0;
     for (const ch of c) h = (h * 31 + ch.charCodeAt(0)) & 0x7F;
-    return 0x100 + h;
+    return VK.OtherKeys + h;
   }
 
   // The browser can run the game: WebAssembly with vector instructions,
