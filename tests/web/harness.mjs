@@ -9,6 +9,7 @@ import path from 'node:path';
 import vm from 'node:vm';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 export const site = process.env.VALMERIO_WEB_SITE;
 export const goldenFile = process.env.VALMERIO_GOLDEN_FRAMES;
@@ -114,4 +115,21 @@ export function readGolden() {
     out.set(name, hash);
   }
   return out;
+}
+
+// A test file's Chromium and the servers its tests start, all ended after
+// its last test however it went: session.browser, session.server(options).
+export function chromiumSession() {
+  const session = { browser: null, opened: [] };
+  before(async () => { session.browser = await launch(); });
+  after(async () => {
+    for (const s of session.opened) await s.close();
+    if (session.browser) await session.browser.close();
+  });
+  session.server = async (options) => {
+    const s = await serve(options);
+    session.opened.push(s);
+    return s;
+  };
+  return session;
 }

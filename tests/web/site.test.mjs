@@ -5,27 +5,17 @@
 // named in the game's words, the start prompt before the game folder, and
 // offline play from the service worker's keep (a new version on the next
 // visit, a game in progress unbroken).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { gunzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, openPage, waitState, answerSettings } from './harness.mjs';
+import { openPage, waitState, answerSettings, chromiumSession } from './harness.mjs';
 
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-let browser;
-const opened = [];
-before(async () => { browser = await launch(); });
-after(async () => {
-  for (const s of opened) await s.close();
-  if (browser) await browser.close();
-});
-async function server(options) {
-  const s = await serve(options);
-  opened.push(s);
-  return s;
-}
+const session = chromiumSession();
+const server = session.server;
 const noProblems = (page) => assert.deepEqual(page.problems, [], 'the page logged errors');
 
 test('the picture fits every screen: whole scales while they fill most of it, else sharp-bilinear', async () => {
@@ -37,7 +27,7 @@ test('the picture fits every screen: whole scales while they fill most of it, el
     [640, 360, 3, null, 2], [360, 640, 3, null, 2], [600, 400, 1, null, 1],
   ];
   for (const [w, h, dpr, whole, k] of cases) {
-    const context = await browser.newContext({ viewport: { width: w, height: h }, deviceScaleFactor: dpr, hasTouch: dpr > 1 });
+    const context = await session.browser.newContext({ viewport: { width: w, height: h }, deviceScaleFactor: dpr, hasTouch: dpr > 1 });
     const page = await openPage(context, s.url + '?clock=manual', { width: w, height: h });
     await waitState(page, 'ready');
     await page.mouse.click(2, 2);
@@ -83,7 +73,7 @@ test('the picture fits every screen: whole scales while they fill most of it, el
 
 test('on a phone held upright a tap on a choice chooses it, and turning the phone drops the hint', async () => {
   const s = await server();
-  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const context = await session.browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   const page = await openPage(context, s.url, { width: 360, height: 640 });
   await waitState(page, 'ready');
   await page.touchscreen.tap(180, 320);
@@ -123,7 +113,7 @@ function scenarioRows() {
 
 test('a screen reader hears the message, the settings question and the choice under the cursor', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url + '?clock=manual');
   await waitState(page, 'ready');
   await page.evaluate(() => { window.valmerio.traced = []; window.valmerio.trace = (l) => window.valmerio.traced.push(l); });
@@ -171,7 +161,7 @@ test('a screen reader hears the message, the settings question and the choice un
 // The tunes undecodable in one or both encodings, as in an engine without them.
 const spoil = (exts) => (rel, data) => (exts.some((e) => rel.endsWith(e)) ? Buffer.from('not a tune at all') : data);
 async function toTheTitle(s, init) {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   if (init) await context.addInitScript(init);
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
@@ -232,7 +222,7 @@ test('every site file that cannot load is named in one sentence of the game', as
   ];
   for (const [options, want] of cases) {
     const s = await server(options);
-    const context = await browser.newContext();
+    const context = await session.browser.newContext();
     const page = await openPage(context, s.url);
     // A page at the prompt is given the gesture: a failure after it is named too.
     await page.waitForFunction(() => ['ready', 'error'].includes(document.documentElement.dataset.state), null, { timeout: 30000 });
@@ -249,7 +239,7 @@ test('the start prompt comes before the game folder, with the progress of what t
   let release;
   const held = new Promise((r) => { release = r; });
   const s = await server({ delay: (rel) => (rel.startsWith('start-') || rel.startsWith('rest-') ? held : null) });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   assert.equal(await waitState(page, ['ready', 'error']), 'ready');
   await page.mouse.click(5, 5);
@@ -267,7 +257,7 @@ test('the start prompt comes before the game folder, with the progress of what t
 
 test('after a first visit the game starts and plays without a network, and a new version shows on the next visit', async () => {
   const site = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   let page = await openPage(context, site.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
@@ -305,7 +295,7 @@ test('a new version shows on the next visit, and a game in progress keeps its ow
     missing: gone,
     rewrite: (rel, data) => (version === 2 && rel === 'index.html' ? Buffer.from(data.toString().replace('<html lang="ja"', '<html lang="ja" data-build="2"')) : data),
   });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);

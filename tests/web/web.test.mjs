@@ -3,31 +3,20 @@
 // over a reload, keys, clicks and a pad, a tune that plays and loops, one
 // tab at a time, storage that is not there, and a page that says why when
 // it cannot start.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, openPage, state, waitState, readGolden, answerSettings, names } from './harness.mjs';
+import { openPage, state, waitState, readGolden, answerSettings, names, chromiumSession } from './harness.mjs';
 import { goldenWalks, readWalks, playWalk } from './walk.mjs';
 import { filesOf, writePack } from './packs.mjs';
 
 const { picture: { width: W, height: H }, screen, tick } = names;
 
-let browser;
-const opened = [];
-before(async () => { browser = await launch(); });
-after(async () => {
-  for (const s of opened) await s.close();
-  if (browser) await browser.close();
-});
-
-async function server(options) {
-  const s = await serve(options);
-  opened.push(s);
-  return s;
-}
+const session = chromiumSession();
+const server = session.server;
 
 // A fresh profile (no stored files) with a page at the start prompt.
 async function readyPage(url, viewport) {
-  const context = await browser.newContext({ viewport });
+  const context = await session.browser.newContext({ viewport });
   const page = await openPage(context, url, viewport);
   assert.equal(await waitState(page, ['ready', 'error', 'already-open']), 'ready');
   return { context, page };
@@ -120,7 +109,7 @@ test('the other golden walks (the system faces) are the desktop frames, pixel fo
 
 test('the answers survive a reload; keys, a click, a tile click and a pad act', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   // A virtual game controller, pressed by the test.
   await context.addInitScript(() => {
     const pad = { index: 0, id: 'test pad', mapping: 'standard', connected: true, axes: [0, 0, 0, 0],
@@ -200,7 +189,7 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
 
 test('a second tab says the game is open in the first and starts nothing', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const first = await openPage(context, s.url);
   await waitState(first, 'ready');
   const second = await openPage(context, s.url);
@@ -216,7 +205,7 @@ test('a second tab says the game is open in the first and starts nothing', async
 
 test('without storage the game plays and says it keeps the answers for this visit', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   await context.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
   });
@@ -231,7 +220,7 @@ test('without storage the game plays and says it keeps the answers for this visi
 });
 
 test('a page that cannot start says why', async () => {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   // A missing part of the site is named.
   const s = await server({ missing: ['start-'] });
   let page = await openPage(context, s.url);
@@ -256,7 +245,7 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
       return Buffer.from(JSON.stringify(m));
     },
   });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.evaluate(() => { window.valmerio.traced = []; window.valmerio.trace = (l) => window.valmerio.traced.push(l); });
@@ -284,7 +273,7 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
 
 test('a tab held back (as a browser throttles a hidden one) slows the game and breaks nothing', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
@@ -317,7 +306,7 @@ test('a damaged picture of the game folder ends the game with its name in the pa
   const damage = (bytes) => gzipSync(writePack(filesOf(gunzipSync(bytes)).map(([p, b]) =>
     [p, p === 'graphic/event/author.dsg' ? b.subarray(0, 40) : b])));
   const s = await server({ rewrite: (rel, data) => (rel.startsWith('start-') ? damage(data) : data) });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
