@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/picture_header.h"
@@ -44,6 +45,33 @@ std::optional<Image> SdlPictureDecoder::decode(const Bytes& data, std::string* w
     }
     // The unused byte may come out set; the game's pixels are 0x00RRGGBB.
     for (uint32_t& p : img.pixels) p &= 0x00FFFFFFu;
+    return img;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+std::optional<Image> KeptPictureDecoder::decode(const Bytes& data, std::string* why) {
+    ++uses_;
+    for (Kept& k : kept_)
+        if (k.file.size() == data.size() && std::memcmp(k.file.data(), data.data(), data.size()) == 0) {
+            k.lastUse = uses_;
+            return k.image;
+        }
+    auto img = decoder_.decode(data, why);
+    if (!img) return img;
+    const size_t bytes = img->pixels.size() * sizeof(uint32_t);
+    if (bytes > budget_) return img;
+    // The one used longest ago makes room.
+    while (keptBytes_ + bytes > budget_ && !kept_.empty()) {
+        auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                       [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        keptBytes_ -= oldest->image.pixels.size() * sizeof(uint32_t);
+        kept_.erase(oldest);
+    }
+    kept_.push_back({data, *img, uses_});
+    keptBytes_ += bytes;
     return img;
 }
 

@@ -251,7 +251,8 @@ int runSdlGame(const SdlOptions& opt) {
         return 1;
     }
 
-    SdlPictureDecoder pictures;
+    SdlPictureDecoder decoder;
+    KeptPictureDecoder pictures(decoder);
     auto fonts = makeSystemFontRasterizer();
     SdlAudio audio;  // closed on every way out
     StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr, opt.onTrace);

@@ -262,6 +262,13 @@ public:
     void settleScrollWindow();
     void paintScrollWindow(uint32_t* pixels, size_t pitch, int w, int h);
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
+    // The layer is raised for a row to be drawn into its bottom, and the
+    // mask and Buffer1 hold their rows there: their rows above are still to
+    // be made from the layer (which the row leaves as it is there).
+    bool scrollRowsAboveOwed = false;
+    void scrollBeforeRow();
+    void scrollRaiseLayer(int k);
+    void scrollLayRows(int from, int to);
     void スタッフ後切り替え();
 
     // The choice of the current selection screen under (x, y): the main-menu
