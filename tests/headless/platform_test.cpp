@@ -118,6 +118,55 @@ TEST(PictureHeaders, APngEndingInsideAChunkIsRefused) {
     }
 }
 
+// The kept pictures: a file of the same bytes is not decoded again; a file
+// that differs by one byte is; a refused file is refused every time with
+// its reason; the oldest picture makes room when the budget is full.
+TEST(KeptPictures, TheSameBytesAreDecodedOnce) {
+    struct Counting : vm::PictureDecoder {
+        int calls = 0;
+        std::optional<vm::Image> decode(const vm::Bytes& data, std::string* why) override {
+            ++calls;
+            if (data.empty() || data[0] == 'X') {
+                if (why) *why = "refused";
+                return std::nullopt;
+            }
+            vm::Image img;  // 256 pixels a byte, each pixel the byte
+            img.width = int(data.size()) * 256;
+            img.height = 1;
+            for (uint8_t b : data) img.pixels.insert(img.pixels.end(), 256, b);
+            return img;
+        }
+    } inner;
+    vm::KeptPictureDecoder kept(inner, 3 * 256 * 4);  // room for three one-byte pictures
+    const vm::Bytes a{'a'}, a2{'a'}, b{'b'}, c{'c'}, d{'d'}, bad{'X'};
+    struct Step { const char* what; const vm::Bytes& bytes; int calls; } steps[] = {
+        {"first a", a, 1},
+        {"a again, another buffer of the same bytes", a2, 1},
+        {"b differs", b, 2},
+        {"a kept while b came", a, 2},
+        {"a refused file", bad, 3},
+        {"refused again, not kept", bad, 4},
+        {"c fills the budget", c, 5},
+        {"d makes room: b goes (used longest ago)", d, 6},
+        {"a still kept", a, 6},
+        {"b decoded again", b, 7},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        std::string why;
+        const auto img = kept.decode(st.bytes, &why);
+        EXPECT_EQ(inner.calls, st.calls);
+        if (st.bytes[0] == 'X') {
+            EXPECT_FALSE(img);
+            EXPECT_EQ(why, "refused");
+        } else {
+            ASSERT_TRUE(img);
+            EXPECT_EQ(img->pixels, std::vector<uint32_t>(256, st.bytes[0]));
+        }
+        EXPECT_LE(kept.keptBytes(), 3u * 256 * 4);
+    }
+}
+
 namespace {
 int runGame(const std::string& args, std::string* err) {
     TempGameDir scratch(false);
