@@ -114,7 +114,6 @@ std::optional<RenderedTune> renderTune(std::span<const uint8_t> smf, const std::
     }
     out.tuneFrames = out.pcm.size() / 2;
     // The game releases the last notes rather than cutting them.
-    fluid_player_stop(p.player);
     fluid_synth_all_notes_off(p.synth, -1);
     const size_t tailBlocks = size_t(std::ceil(tailSeconds * kGameAudioRate / kBlockFrames));
     for (size_t k = 0; k < tailBlocks; ++k) render();
