@@ -5,9 +5,11 @@
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
 //  - OUT_DIR/tunes/NAME.wav: every tune of midi/ rendered by the game's
-//    synthesizer, with its release tail, and OUT_DIR/tunes.tsv: for each,
-//    the FNV-1a hash of the tune file (how the page knows it), the file and
-//    the frames up to the tune's last tick (where the game sees its end).
+//    synthesizer, with its release tail (the render the window plays, from
+//    midi/rendered/, where it names the tune file; else rendered here), and
+//    OUT_DIR/tunes.tsv: for each, the FNV-1a hash of the tune file (how the
+//    page knows it), the file and the frames up to the tune's last tick
+//    (where the game sees its end).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "backends/desktop/system_fonts.h"
 #include "backends/synth/offline_synth.h"
 #include "formats/fnv1a.h"
+#include "formats/tune_pcm.h"
 #include "formats/utf8.h"
 #include "formats/wav.h"
 
@@ -85,12 +88,23 @@ int glyphs(const fs::path& texts, const fs::path& out) {
     return 0;
 }
 
+// The window's render of a tune, decoded, when it names this very file.
+std::optional<vm::RenderedTune> windowsRender(const fs::path& game, const fs::path& tune, const std::string& smf) {
+    const std::string bytes = readFile(game / "midi" / "rendered" / (tune.stem().string() + ".vmt"));
+    const auto pcm = vm::TunePcm::open(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!pcm || pcm->info().rate != vm::kGameAudioRate || pcm->info().sourceSize != smf.size() ||
+        pcm->info().sourceHash != vm::fnv1a(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size())))
+        return std::nullopt;
+    vm::RenderedTune r;
+    r.tuneFrames = size_t(pcm->info().tuneFrames);
+    r.pcm.resize(size_t(pcm->info().frames) * 2);
+    for (size_t b = 0; b < pcm->blocks(); ++b)
+        if (!pcm->decodeBlock(b, r.pcm.data() + b * vm::kTunePcmBlockFrames * 2)) return std::nullopt;
+    return r;
+}
+
 int tunes(const fs::path& game, const fs::path& out) {
     const vm::GmSoundfont* sf = vm::installedSoundfont();
-    if (!sf) {
-        std::fprintf(stderr, "web_assets: no General MIDI soundfont (install timgm6mb-soundfont)\n");
-        return 1;
-    }
     fs::create_directories(out / "tunes");
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(game / "midi"))
@@ -98,11 +112,20 @@ int tunes(const fs::path& game, const fs::path& out) {
     std::sort(files.begin(), files.end());
     std::ofstream table(out / "tunes.tsv", std::ios::binary);
     table << "# hash\tfile\tframes to the last tick\trate\n";
+    size_t fromWindow = 0;
     for (const fs::path& f : files) {
         const std::string smf = readFile(f);
         std::string why;
-        auto r = vm::renderTune(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path, 2.0,
-                                600, &why);
+        auto r = windowsRender(game, f, smf);
+        if (r) {
+            ++fromWindow;
+        } else if (!sf) {
+            std::fprintf(stderr, "web_assets: no General MIDI soundfont (install timgm6mb-soundfont)\n");
+            return 1;
+        } else {
+            r = vm::renderTune(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path,
+                               vm::kRenderedTailSeconds, 600, &why);
+        }
         if (!r) {
             std::fprintf(stderr, "web_assets: %s: %s\n", f.c_str(), why.c_str());
             return 1;
@@ -111,7 +134,8 @@ int tunes(const fs::path& game, const fs::path& out) {
         std::ofstream(out / "tunes" / (name + ".wav"), std::ios::binary) << vm::wavFile(r->pcm, vm::kGameAudioRate, 2);
         table << vm::hex16(vm::fnv1a(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()))) << '\t' << name << '\t' << r->tuneFrames << '\t' << vm::kGameAudioRate << '\n';
     }
-    std::printf("web_assets: %zu tunes rendered with %s\n", files.size(), sf->path);
+    std::printf("web_assets: %zu tunes (%zu the window's renders, the rest rendered with %s)\n", files.size(), fromWindow,
+                sf ? sf->path : "no soundfont");
     return 0;
 }
 
