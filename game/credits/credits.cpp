@@ -213,11 +213,50 @@ void Game::paintScrollWindow(uint32_t* pixels, size_t pitch, int width, int heig
     const int k = pendingScroll;
     const int w = std::min({width, efect.width(), buffer2.width()});
     const int h = std::min({height, kScreenH, buffer2.height()});
+    if (w <= 0 || efect.height() <= kScreenH) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
+            const uint32_t* bg = buffer2.rawRow(y);
+            uint32_t* f = pixels + size_t(y) * pitch;
+            for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
+        }
+        return;
+    }
+    // Most of a frame is the background as it is: only where the layer's
+    // row has ink is it laid over.
+    findLayerInk(w);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
+        const int from = std::min(y + k, kScreenH);
+        const auto [x0, x1] = layerInk_.spans[size_t(from)];
+        const uint32_t* e = efect.rawRow(from);
         const uint32_t* bg = buffer2.rawRow(y);
         uint32_t* f = pixels + size_t(y) * pitch;
-        for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
+        if (x0 >= x1) {
+            std::memcpy(f, bg, size_t(w) * 4);
+            continue;
+        }
+        std::memcpy(f, bg, size_t(x0) * 4);
+        for (int x = x0; x < x1; ++x) f[x] = bg[x] | e[x];
+        std::memcpy(f + x1, bg + x1, size_t(w - x1) * 4);
+    }
+}
+
+// The layer's rows 0 to 576 (the one below the block included), each with
+// the first and one past the last of its first `width` pixels that are not
+// black; an empty span where there are none.
+void Game::findLayerInk(int width) {
+    if (layerInk_.version == efect.version() && layerInk_.width == width) return;
+    layerInk_.version = efect.version();
+    layerInk_.width = width;
+    layerInk_.spans.assign(size_t(kScreenH) + 1, {0, 0});
+    for (int y = 0; y <= kScreenH; ++y) {
+        const uint32_t* e = efect.rawRow(y);
+        int x0 = 0;
+        while (x0 < width && e[x0] == 0) ++x0;
+        if (x0 == width) continue;
+        int x1 = width;
+        while (x1 > x0 && e[x1 - 1] == 0) --x1;
+        layerInk_.spans[size_t(y)] = {x0, x1};
     }
 }
 
