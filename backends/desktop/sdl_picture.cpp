@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/fnv1a.h"
 #include "formats/picture_header.h"
 
 namespace vm {
@@ -63,6 +64,12 @@ std::optional<Image> KeptPictureDecoder::decode(const Bytes& data, std::string* 
     if (!img) return img;
     const size_t bytes = img->pixels.size() * sizeof(uint32_t);
     if (bytes > budget_) return img;
+    const std::pair<uint64_t, size_t> mark{fnv1a(data), data.size()};
+    if (std::find(seen_.begin(), seen_.end(), mark) == seen_.end()) {
+        if (seen_.size() >= 256) seen_.erase(seen_.begin());
+        seen_.push_back(mark);
+        return img;
+    }
     // The one used longest ago makes room.
     while (keptBytes_ + bytes > budget_ && !kept_.empty()) {
         auto oldest = std::min_element(kept_.begin(), kept_.end(),

@@ -15,10 +15,12 @@ public:
 
 // The game reads a picture's file every time it shows it (a background
 // comes back with every visit to its screen); the same bytes decode to the
-// same picture, so the pictures decoded last are kept, up to `budgetBytes`
-// of pixels, and handed out again for a file of exactly the same bytes.
-// What the game reads, and what it is told of a file it cannot decode,
-// stay as they were: only the decoder's work is saved.
+// same picture, so a picture decoded a second time is kept, up to
+// `budgetBytes` of pixels (the one used longest ago making room), and
+// handed out again for a file of exactly the same bytes. One decoded once
+// is not copied: most never come back (the start-up's). What the game
+// reads, and what it is told of a file it cannot decode, stay as they
+// were: only the decoder's work is saved.
 class KeptPictureDecoder : public PictureDecoder {
 public:
     explicit KeptPictureDecoder(PictureDecoder& decoder, size_t budgetBytes = 12u << 20)
@@ -34,6 +36,7 @@ private:
     };
     PictureDecoder& decoder_;
     size_t budget_;
+    std::vector<std::pair<uint64_t, size_t>> seen_;  // files decoded once: their hash and length
     size_t keptBytes_ = 0;
     uint64_t uses_ = 0;
     std::vector<Kept> kept_;

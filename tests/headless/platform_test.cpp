@@ -118,10 +118,11 @@ TEST(PictureHeaders, APngEndingInsideAChunkIsRefused) {
     }
 }
 
-// The kept pictures: a file of the same bytes is not decoded again; a file
-// that differs by one byte is; a refused file is refused every time with
-// its reason; the oldest picture makes room when the budget is full.
-TEST(KeptPictures, TheSameBytesAreDecodedOnce) {
+// The kept pictures: a file of the same bytes decoded a second time is not
+// decoded again; a file that differs by one byte is; a refused file is
+// refused every time with its reason; the oldest picture makes room when
+// the budget is full.
+TEST(KeptPictures, APictureThatComesBackIsDecodedNoMore) {
     struct Counting : vm::PictureDecoder {
         int calls = 0;
         std::optional<vm::Image> decode(const vm::Bytes& data, std::string* why) override {
@@ -140,16 +141,21 @@ TEST(KeptPictures, TheSameBytesAreDecodedOnce) {
     vm::KeptPictureDecoder kept(inner, 3 * 256 * 4);  // room for three one-byte pictures
     const vm::Bytes a{'a'}, a2{'a'}, b{'b'}, c{'c'}, d{'d'}, bad{'X'};
     struct Step { const char* what; const vm::Bytes& bytes; int calls; } steps[] = {
-        {"first a", a, 1},
-        {"a again, another buffer of the same bytes", a2, 1},
-        {"b differs", b, 2},
-        {"a kept while b came", a, 2},
-        {"a refused file", bad, 3},
-        {"refused again, not kept", bad, 4},
-        {"c fills the budget", c, 5},
-        {"d makes room: b goes (used longest ago)", d, 6},
-        {"a still kept", a, 6},
-        {"b decoded again", b, 7},
+        {"first a: decoded, not kept", a, 1},
+        {"a again, another buffer of the same bytes: decoded and kept", a2, 2},
+        {"a a third time", a, 2},
+        {"b differs", b, 3},
+        {"b again: kept", b, 4},
+        {"a kept while b came", a, 4},
+        {"a refused file", bad, 5},
+        {"refused again, not kept", bad, 6},
+        {"c", c, 7},
+        {"c again fills the budget", c, 8},
+        {"d", d, 9},
+        {"d again makes room: b goes (used longest ago)", d, 10},
+        {"a still kept", a, 10},
+        {"b decoded again (seen before: kept again)", b, 11},
+        {"b kept", b, 11},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
