@@ -215,7 +215,7 @@ bool decodeChannel(BitReader& r, int32_t* x, int n) {
 
 std::vector<uint8_t> encodeTunePcm(std::span<const int16_t> stereo, const TunePcmInfo& info) {
     const uint64_t frames = stereo.size() / 2;
-    const size_t blocks = size_t((frames + kTunePcmBlockFrames - 1) / kTunePcmBlockFrames);
+    const size_t blocks = size_t(frames / kTunePcmBlockFrames + (frames % kTunePcmBlockFrames != 0));
     std::vector<uint8_t> data;
     std::vector<uint32_t> ends, hashes;
     std::array<std::vector<int32_t>, 4> ch;  // L, R, M, S
@@ -285,7 +285,7 @@ std::optional<TunePcm> TunePcm::open(std::span<const uint8_t> file, std::string*
     const auto info = readTunePcmInfo(file);
     if (!info) return fail("not a rendered tune");
     const uint64_t blocks = getLe(file.data() + 44, 4);
-    if (blocks != (info->frames + kTunePcmBlockFrames - 1) / kTunePcmBlockFrames)
+    if (blocks != info->frames / kTunePcmBlockFrames + (info->frames % kTunePcmBlockFrames != 0))
         return fail("a rendered tune whose blocks do not add up to its length");
     const size_t table = kTunePcmHeaderBytes;
     if ((file.size() - table) / 8 < blocks) return fail("a rendered tune cut short");
