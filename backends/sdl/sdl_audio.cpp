@@ -143,7 +143,7 @@ struct Engine {
     std::unique_ptr<Render> render;
     std::array<Pass, kPasses> passes;
     int current = -1;                // the pass of the tune's current run, -1: none
-    std::array<int32_t, 2 * 1024> mix{};  // audio thread: the runs summed
+    std::array<int32_t, 2 * kEndBlockFrames> mix{};  // audio thread: the runs summed, a block at a time
     std::atomic<bool> playing{false};
     std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
     std::atomic<uint64_t> framesMixed{0};
