@@ -61,6 +61,8 @@ def main():
         rel = f.relative_to(game).as_posix()
         if not f.is_file() or "/" not in rel:
             continue  # the desktop program and the player's files are not the site's
+        if rel.startswith("midi/rendered/"):
+            continue  # the window's renders: the page plays the same tunes as its own Opus files
         (bonus if rel.startswith("graphic/omake/") else core).append((rel, f.read_bytes()))
     if not core or not bonus:
         sys.exit(f"make_site: {game} holds no game folder (build the assets first)")
