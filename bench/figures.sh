@@ -39,6 +39,9 @@ echo
 echo "== Whole-process start-up, headless, against valmerio --help (goal: to the main menu <= 30 ms over it)"
 bench/startup.sh "$game" 21 ${anchor:+"$anchor/game"}
 echo
+echo "== The real window's start, exec to the window shown (the synthesizer no longer loads before it)"
+bench/window_start.sh "$game" 9 ${anchor:+"$anchor/game"}
+echo
 echo "== A long headless session (title, credits at speed class 0, three episodes at a second a message; goal >= 2000x real time)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
