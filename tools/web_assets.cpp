@@ -12,10 +12,13 @@
 //    kana, Latin letters, digits and marks of the Japanese character set)
 //    in both system faces, rasterised by the desktop's FreeType code;
 //  - OUT_DIR/tunes/NAME.wav: every tune of midi/ rendered by the game's
-//    synthesizer, with its release tail, and OUT_DIR/tunes.tsv: for each,
-//    the FNV-1a hash of the tune file (how the page knows it), the file and
-//    the frames up to the tune's last tick (where the game sees its end).
+//    synthesizer, with its release tail (the render the window plays, from
+//    midi/rendered/, where it names the tune file; else rendered here), and
+//    OUT_DIR/tunes.tsv: for each, the FNV-1a hash of the tune file (how the
+//    page knows it), the file and the frames up to the tune's last tick
+//    (where the game sees its end).
 #include <fnmatch.h>
+
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "formats/fnv1a.h"
 #include "formats/glyph_atlas.h"
 #include "formats/pack.h"
+#include "formats/tune_pcm.h"
 #include "formats/utf8.h"
 #include "formats/wav.h"
 
@@ -138,7 +142,9 @@ int packs(const fs::path& game, const fs::path& source, const fs::path& out) {
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(game)) {
         const fs::path rel = e.path().lexically_relative(game);
-        if (e.is_regular_file() && rel.has_parent_path()) files.push_back(rel);
+        // The window's renders stay out: the page plays the same tunes as its own Opus files.
+        if (e.is_regular_file() && rel.has_parent_path() && !rel.generic_string().starts_with("midi/rendered/"))
+            files.push_back(rel);
     }
     std::sort(files.begin(), files.end());
     std::vector<std::string> paths, contents;
@@ -178,12 +184,23 @@ int packs(const fs::path& game, const fs::path& source, const fs::path& out) {
     return 0;
 }
 
+// The window's render of a tune, decoded, when it names this very file.
+std::optional<vm::RenderedTune> windowsRender(const fs::path& game, const fs::path& tune, const std::string& smf) {
+    const std::string bytes = readFile(game / "midi" / "rendered" / (tune.stem().string() + ".vmt"));
+    const auto pcm = vm::TunePcm::open(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!pcm || pcm->info().rate != vm::kGameAudioRate || pcm->info().sourceSize != smf.size() ||
+        pcm->info().sourceHash != vm::fnv1a(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size())))
+        return std::nullopt;
+    vm::RenderedTune r;
+    r.tuneFrames = size_t(pcm->info().tuneFrames);
+    r.pcm.resize(size_t(pcm->info().frames) * 2);
+    for (size_t b = 0; b < pcm->blocks(); ++b)
+        if (!pcm->decodeBlock(b, r.pcm.data() + b * vm::kTunePcmBlockFrames * 2)) return std::nullopt;
+    return r;
+}
+
 int tunes(const fs::path& game, const fs::path& out) {
     const vm::GmSoundfont* sf = vm::installedSoundfont();
-    if (!sf) {
-        std::fprintf(stderr, "web_assets: no General MIDI soundfont (install timgm6mb-soundfont)\n");
-        return 1;
-    }
     fs::create_directories(out / "tunes");
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(game / "midi"))
@@ -191,11 +208,20 @@ int tunes(const fs::path& game, const fs::path& out) {
     std::sort(files.begin(), files.end());
     std::ofstream table(out / "tunes.tsv", std::ios::binary);
     table << "# hash\tfile\tframes to the last tick\trate\n";
+    size_t fromWindow = 0;
     for (const fs::path& f : files) {
         const std::string smf = readFile(f);
         std::string why;
-        auto r = vm::renderTune(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path, 2.0,
-                                600, &why);
+        auto r = windowsRender(game, f, smf);
+        if (r) {
+            ++fromWindow;
+        } else if (!sf) {
+            std::fprintf(stderr, "web_assets: no General MIDI soundfont (install timgm6mb-soundfont)\n");
+            return 1;
+        } else {
+            r = vm::renderTune(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path,
+                               vm::kRenderedTailSeconds, 600, &why);
+        }
         if (!r) {
             std::fprintf(stderr, "web_assets: %s: %s\n", f.c_str(), why.c_str());
             return 1;
@@ -204,7 +230,8 @@ int tunes(const fs::path& game, const fs::path& out) {
         std::ofstream(out / "tunes" / (name + ".wav"), std::ios::binary) << vm::wavFile(r->pcm, vm::kGameAudioRate, 2);
         table << vm::hex16(vm::fnv1a(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()))) << '\t' << name << '\t' << r->tuneFrames << '\t' << vm::kGameAudioRate << '\n';
     }
-    std::printf("web_assets: %zu tunes rendered with %s\n", files.size(), sf->path);
+    std::printf("web_assets: %zu tunes (%zu the window's renders, the rest rendered with %s)\n", files.size(), fromWindow,
+                sf ? sf->path : "no soundfont");
     return 0;
 }
 

@@ -271,16 +271,18 @@ int runSdlGame(const SdlOptions& opt) {
         return 1;
     }
 
-    SdlPictureDecoder pictures;
+    SdlPictureDecoder decoder;
+    KeptPictureDecoder pictures(decoder);
     auto fonts = makeSystemFontRasterizer();
-    SdlAudio audio;  // closed on every way out
+    SdlAudio audio(files.gameDir() + "/midi/rendered");  // closed on every way out
     StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr, opt.onTrace);
     // A recorded session keeps the game's own clock the way a headless run
     // does, so that its script replays exactly.
     Recorder recorder;
     if (!opt.record.empty()) {
         const auto probe = audio.probe();
-        if (!recorder.open(opt.record, files, !probe.mixerOpen || probe.soundfont.empty(), why)) {
+        const bool silent = !probe.mixerOpen || (probe.soundfont.empty() && probe.renders == 0);
+        if (!recorder.open(opt.record, files, silent, why)) {
             std::cerr << "valmerio: " << why << "\n";
             return 1;
         }

@@ -31,6 +31,7 @@ Surface& Surface::operator=(const Surface& o) {
     px_ = o.px_;
     changes_ = o.changes_;
     owed_ = nullptr;
+    ++version_;
     return *this;
 }
 

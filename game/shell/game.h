@@ -277,6 +277,22 @@ public:
     void settleScrollWindow();
     void paintScrollWindow(uint32_t* pixels, size_t pitch, int w, int h);
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
+    // The layer is raised for a row to be drawn into its bottom, and the
+    // mask and Buffer1 hold their rows there: their rows above are still to
+    // be made from the layer (which the row leaves as it is there).
+    bool scrollRowsAboveOwed = false;
+    // Where each row of the layer has ink (first and last pixel but one),
+    // worked out again when the layer changed: a frame of the roll is the
+    // background but there.
+    struct LayerInk {
+        uint64_t version = ~0ull;
+        int width = -1;
+        std::vector<std::pair<int, int>> spans;
+    } layerInk_;
+    void findLayerInk(int width);
+    void scrollBeforeRow();
+    void scrollRaiseLayer(int k);
+    void scrollLayRows(int from, int to);
     void スタッフ後切り替え();
 
     // The choice of the current selection screen under (x, y): the main-menu

@@ -15,6 +15,7 @@
 #include "formats/glyph_atlas.h"
 #include "formats/pack.h"
 #include "formats/smf.h"
+#include "formats/tune_pcm.h"
 #include "formats/utf8.h"
 #include "text/glyph_table.h"
 
@@ -145,6 +146,36 @@ inline std::string checkPicture(Input in) {
 inline std::string checkSmfLength(Input in) {
     const auto s = vm::smfLengthSeconds(in);
     if (s && (!std::isfinite(*s) || *s < 0)) return "a length that is no time";
+    return "";
+}
+
+// A rendered tune whose every block decodes to samples or, damaged, to
+// silence; what decodes, encoded again, decodes the same.
+inline std::string checkTunePcm(Input in) {
+    std::string why;
+    const auto t = vm::TunePcm::open(in, &why);
+    if (!t) return why.empty() ? "refused without a reason" : "";
+    if (t->info().tuneFrames > t->info().frames) return "more frames to the last tick than in all";
+    std::vector<int16_t> all;
+    for (size_t b = 0; b < t->blocks(); ++b) {
+        const int n = t->blockFrames(b);
+        if (n <= 0 || n > vm::kTunePcmBlockFrames) return "a block of no frames or too many";
+        std::vector<int16_t> out(size_t(n) * 2, 1);
+        if (!t->decodeBlock(b, out.data())) {
+            for (int16_t v : out)
+                if (v != 0) return "a damaged block that is not silence";
+        }
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    const auto again = vm::encodeTunePcm(all, t->info());
+    const auto u = vm::TunePcm::open(again);
+    if (!u) return "its samples encoded again are refused";
+    for (size_t b = 0, at = 0; b < u->blocks(); ++b) {
+        std::vector<int16_t> out(size_t(u->blockFrames(b)) * 2);
+        if (!u->decodeBlock(b, out.data()) || !std::equal(out.begin(), out.end(), all.begin() + std::ptrdiff_t(at)))
+            return "its samples encoded again decode otherwise";
+        at += out.size();
+    }
     return "";
 }
 

@@ -39,6 +39,7 @@ TEST(FuzzReplay, SeedsAndRegressionsPassTheFuzzersChecks) {
         {"fuzz_settings", vmfuzz::checkSettings},
         {"fuzz_picture", vmfuzz::checkPicture},
         {"fuzz_smf_length", vmfuzz::checkSmfLength},
+        {"fuzz_tune_pcm", vmfuzz::checkTunePcm},
     };
     for (const auto& [fuzzer, check] : readers) {
         const auto files = filesOf(fuzzer);

@@ -302,8 +302,8 @@ namespace {
 // tick, or only now and then (a few ticks to a whole row's worth apart),
 // gives the same pixels at the same tick, rows below the window included.
 TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
-    CreditsRig eager, late;
-    for (CreditsRig* r : {&eager, &late}) {
+    CreditsRig eager, late, every;
+    for (CreditsRig* r : {&eager, &late, &every}) {
         r->g().creditLines.fill(U"AB");
         r->g().creditLines[3] = U"";  // an empty row fills the band instead
         ASSERT_NO_FATAL_FAILURE(r->startRoll());
@@ -323,8 +323,14 @@ TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
             eager.tick();
             eager.g().Form1.pixel(0, 0);  // a look after every tick
             late.tick();
+            // Every surface made after every tick, a row's draw tick included
+            // (the mask and Buffer1 still show the row before it then).
+            every.tick();
+            for (const Surface* s : {&every.g().sprite, &every.g().Buffer1, &every.g().efect})
+                s->pixel(0, 0);
         }
         ASSERT_TRUE(same(eager.g(), late.g())) << "after look " << looks << ", " << gap << " ticks";
+        ASSERT_TRUE(same(every.g(), late.g())) << "after look " << looks << ", " << gap << " ticks";
     }
 }
 

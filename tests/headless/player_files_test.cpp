@@ -695,12 +695,20 @@ TEST(PictureHeaders, AJpegCutShortIsRefused) {
 // A damaged soundfont: the synthesizer's own messages stay off the
 // terminal, and the game sums each soundfont up in one line. (The damaged
 // file is mounted over the installed one in a mount namespace of its own.)
+// The synthesizer loads at the first tune it must play, the title's (the
+// stand-in tunes have no renders).
 TEST(Soundfont, ADamagedOneIsSummedUpInOneLine) {
     const std::string installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (::getuid() != 0 || !fs::exists(installed) || vmtest::sh("unshare -m true && echo ok") != "ok")
         GTEST_SKIP() << "needs root, unshare and " << installed;
     TempGameDir dir, bad(false);
     dir.writeAllAssets();
+    dir.write("D_System", " !\r\n !\r\n !\r\n");
+    {
+        vmtest::Run run(dir.path());
+        run.start();
+        run.game().フォント設定書き込み();
+    }
     bad.write("bad.sf2", std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) + std::string(3000, '\x5a'));
     const std::string errFile = bad.file("stderr.txt");
     Child game({"unshare", "-m", "--propagation", "private", "sh", "-c",
@@ -708,7 +716,9 @@ TEST(Soundfont, ADamagedOneIsSummedUpInOneLine) {
                 dir.path()},
                {{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VALMERIO_TRACE=1", "XDG_RUNTIME_DIR=" + bad.path()}, "",
                 errFile});
-    ASSERT_TRUE(vmtest::waitUntil([&] { return contains(vmtest::slurp(errFile), "window shown") || !game.running(); }));
+    ASSERT_TRUE(vmtest::waitUntil(
+        [&] { return contains(vmtest::slurp(errFile), "tune open failed midi\\title.dsm") || !game.running(); }))
+        << vmtest::slurp(errFile);
     game.signal(SIGTERM);
     EXPECT_EQ(game.waitExit(), 0);
     const std::string err = vmtest::slurp(errFile);

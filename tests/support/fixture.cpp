@@ -120,7 +120,9 @@ std::string builtGameDir() { return VALMERIO_GAME_DIR; }
 void copyBuiltGame(const std::string& to, bool withExecutable) {
     for (const auto& e : fs::recursive_directory_iterator(builtGameDir())) {
         const auto rel = fs::relative(e.path(), builtGameDir());
-        if ((rel == "valmerio" && !withExecutable) || rel == "D_System" || rel == "fontcfg.txt") continue;
+        if ((rel == "valmerio" && !withExecutable) || rel == "D_System" || rel == "fontcfg.txt" ||
+            rel.string().starts_with("midi/rendered"))
+            continue;
         if (e.is_directory()) fs::create_directories(fs::path(to) / rel);
         else fs::copy_file(e.path(), fs::path(to) / rel, fs::copy_options::overwrite_existing);
     }
