@@ -19,7 +19,6 @@
 //    (where the game sees its end).
 #include <fnmatch.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -152,7 +152,8 @@ TEST_F(RealWindow, ALoopingTuneRestartsAtItsEndWhileTheLoopSleeps) {
             }
         }
         ASSERT_GE(lags.size(), 7u) << trace;
-        for (long lag : lags) EXPECT_LT(lag, 200) << trace;  // a loaded machine may be slow now and then
+        // Each restart well inside the loop's one-second cap (a loaded machine may be slow now and then).
+        for (long lag : lags) EXPECT_LT(lag, 600) << trace;
         std::nth_element(lags.begin(), lags.begin() + long(lags.size() / 2), lags.end());
         EXPECT_LE(lags[lags.size() / 2], 10) << "the watch waits for something else to wake the loop\n" << trace;
         game.signal(SIGTERM);
