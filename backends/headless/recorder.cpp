@@ -41,14 +41,15 @@ bool Recorder::open(const std::string& path, FileSystem& files, bool silent, std
     // synthesizer no tune plays at all.
     write(std::string("at 0 music ") + (silent ? "silent" : "recorded"));
     if (!failure_.empty()) {
-        why = failure_;
+        why = "cannot write the recording " + path + ": " + out_.why();
         return false;
     }
     return true;
 }
 
 void Recorder::write(const std::string& text) {
-    if (on() && !out_.failed() && !out_.line(text)) failed(path_, out_.why());
+    if (on() && !out_.failed() && !out_.line(text))
+        failed("the recording " + path_, out_.why() + "; the session ends there (the recording keeps its lines up to the last whole one)");
 }
 
 void Recorder::failed(const std::string& file, const std::string& why) {

@@ -23,9 +23,10 @@ public:
     // no synthesizer, and the replay must not have one either.
     bool open(const std::string& path, FileSystem& files, bool silent, std::string& why);
     bool on() const { return out_.isOpen(); }
-    // A line that could not be written (the disk full), or a last file, in
-    // a sentence that names the file; empty while all went well. The
-    // recording keeps its lines up to the last whole one.
+    // The first write that failed (a line of the recording, the disk full,
+    // or one of the last files), in a sentence that names the file; empty
+    // while all went well. The recording keeps its lines up to the last
+    // whole one, and the session is to end there.
     const std::string& failure() const { return failure_; }
 
     void key(uint64_t at, bool down, int vk, const char* padName) override;

@@ -353,8 +353,7 @@ int runSdlGame(const SdlOptions& opt) {
     // at the end, and the exit says so.
     auto outcome = [&recorder](int code) {
         if (recorder.failure().empty()) return code;
-        std::cerr << "valmerio: " << recorder.failure()
-                  << "; the session ended there (the recording keeps its lines up to the last whole one)\n";
+        std::cerr << "valmerio: " << recorder.failure() << "\n";
         return code ? code : 1;
     };
     // A display that goes away ends the game as a close of its window does.

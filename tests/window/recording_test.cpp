@@ -217,7 +217,7 @@ TEST(Recording, OnADiskThatFillsUpTheSessionEndsWithALine) {
     ASSERT_EQ(run.waitExit(), 0) << slurp(out.file("setup.txt"));
     const std::string err = slurp(out.file("stderr"));
     EXPECT_EQ(slurp(out.file("status")), "1\n") << err;
-    EXPECT_TRUE(has(err, "valmerio: cannot write " + disk + "/rec.txt: disk full; the session ended there")) << err;
+    EXPECT_TRUE(has(err, "valmerio: cannot write the recording " + disk + "/rec.txt: disk full; the session ends there")) << err;
     const std::string recorded = slurp(out.file("rec.txt"));
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back(), '\n') << "the recording ends inside a line";
