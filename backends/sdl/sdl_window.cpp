@@ -157,7 +157,7 @@ void SdlWindow::toggleFullscreen() {
     // Under X11 the window manager keeps the state, and SDL sees a window
     // it resizes; elsewhere SDL's own fullscreen.
     bool entering = false;
-    if (!toggleFullscreenByWindowManager(win_, windowedW_, windowedH_, entering)) {
+    if (!toggleFullscreenByWindowManager(win_, windowedW_, windowedH_, place_, entering)) {
         entering = !(SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN);
         SDL_SetWindowFullscreen(win_, entering ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }

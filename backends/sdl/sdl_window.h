@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "backends/sdl/x11_frame.h"
+
 namespace vm {
 class Driver;
 
@@ -46,6 +48,7 @@ private:
     SDL_Renderer* ren_ = nullptr;
     SDL_Texture* tex_ = nullptr;
     int windowedW_ = 0, windowedH_ = 0;  // the size it opened at
+    WindowPlace place_;                   // where it was before fullscreen
     std::string renderer_;
 };
 

@@ -68,15 +68,36 @@ bool fullscreenByWindowManager(Display* dpy, Window w, Atom state, Atom fullscre
     if (data) XFree(data);
     return on;
 }
+
+// Where the window manager's frame of the window is: the window's own
+// place on the screen less the frame's left and top (_NET_FRAME_EXTENTS).
+bool framePlace(Display* dpy, Window w, int& x, int& y) {
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child)) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4 && data) {
+        const auto* extents = reinterpret_cast<const unsigned long*>(data);  // left, right, top, bottom
+        x -= int(extents[0]);
+        y -= int(extents[2]);
+    }
+    if (data) XFree(data);
+    return true;
+}
 }  // namespace
 
-bool toggleFullscreenByWindowManager(SDL_Window* win, int windowedW, int windowedH, bool& entering) {
+bool toggleFullscreenByWindowManager(SDL_Window* win, int windowedW, int windowedH, WindowPlace& place, bool& entering) {
     Display* dpy = nullptr;
     Window w = 0;
     if (!x11Of(win, dpy, w)) return false;
     const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
     const Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
     entering = !fullscreenByWindowManager(dpy, w, state, fullscreen);
+    if (entering) place.known = framePlace(dpy, w, place.x, place.y);
     if (XSizeHints* hints = XAllocSizeHints()) {
         long supplied = 0;
         XGetWMNormalHints(dpy, w, hints, &supplied);
@@ -99,9 +120,11 @@ bool toggleFullscreenByWindowManager(SDL_Window* win, int windowedW, int windowe
     e.xclient.data.l[1] = long(fullscreen);
     e.xclient.data.l[3] = 1;  // from an application
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    // And its own size again: a window manager that was asked while it had
-    // the window hidden may leave fullscreen and keep the screen's size.
-    if (!entering) XResizeWindow(dpy, w, unsigned(windowedW), unsigned(windowedH));
+    // And its own place and size again: a window manager that was asked
+    // while it had the window hidden may leave fullscreen and keep the
+    // screen's size, or the screen's corner.
+    if (!entering && place.known) XMoveResizeWindow(dpy, w, place.x, place.y, unsigned(windowedW), unsigned(windowedH));
+    else if (!entering) XResizeWindow(dpy, w, unsigned(windowedW), unsigned(windowedH));
     XFlush(dpy);
     return true;
 }

@@ -25,11 +25,17 @@ void askForCloseOnlyFrame(SDL_Window* win, const char* captionUtf8);
 // otherwise leave SDL believing it windowed at the fullscreen size, or the
 // other way round). While fullscreen, the window's pinned size (min = max,
 // as a window that may not be resized has it) is lifted; coming back it is
-// pinned to `windowedW` x `windowedH` again, and asked for (IceWM, asked
-// while it hides the window on another desktop, leaves fullscreen at the
-// screen's size). `entering` says which way it went. false when the window
-// is not an X11 one.
-bool toggleFullscreenByWindowManager(SDL_Window* win, int windowedW, int windowedH, bool& entering);
+// pinned to `windowedW` x `windowedH` again, and asked for at its old place
+// (IceWM, asked while it hides the window on another desktop, may leave
+// fullscreen at the screen's size, or in the screen's corner). `entering`
+// says which way it went. false when the window is not an X11 one.
+// `place` is where the window's frame was when it went fullscreen, asked
+// for again when it comes back.
+struct WindowPlace {
+    bool known = false;
+    int x = 0, y = 0;
+};
+bool toggleFullscreenByWindowManager(SDL_Window* win, int windowedW, int windowedH, WindowPlace& place, bool& entering);
 // The window's size as the X server has it now; false when the window is
 // not an X11 one or the server cannot tell.
 bool realWindowSize(SDL_Window* win, int& w, int& h);
