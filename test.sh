@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh --tests
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMERIO_TESTS=ON -DVALMERIO_BENCH=ON -DVALMERIO_WEB_TESTS=ON
 cmake --build build -j"$(nproc)"
-# The browser edition, and the driver its tests run Chromium with.
+# The browser edition, and the drivers its tests run Chromium, Firefox and WebKit with.
 ./web.sh --build
 scripts/web-test-deps.sh
 # Short fuzzing runs of the file readers (bench/fuzz.sh runs them longer).

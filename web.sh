@@ -20,13 +20,14 @@ scripts/install-deps.sh --web
 # Debian's emscripten runs on Debian's node modules (acorn among them).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The host build makes the game folder, the glyphs and the rendered tunes.
+# The host build makes the game folder, and of it the packs, the glyphs and the rendered tunes.
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build -j"$(nproc)" --target assets web_assets
+cmake --build build -j"$(nproc)" --target assets web_assets web_names
 mkdir -p build-web/extra
 build/tools/web_assets build/game . build-web/extra >/dev/null
+build/tools/web_names build-web/extra/names.js
 
 # The game and formats libraries, as they are, behind the web backend.
 scripts/web-libs.sh build-web/deps/jpeg
@@ -35,8 +36,9 @@ if [ ! -f build-web/wasm/CMakeCache.txt ]; then
 fi
 cmake --build build-web/wasm -j"$(nproc)"
 
-python3 tools/web/make_site.py --game build/game --extra build-web/extra --wasm build-web/wasm/backends/web \
-  --page backends/web/site --icon build/icons/128x128/apps/org.valmerio.Valmerio.png --out build-web/site
+python3 tools/web/make_site.py --extra build-web/extra --wasm build-web/wasm/backends/web \
+  --page backends/web/site --icon build/icons/128x128/apps/org.valmerio.Valmerio.png \
+  --app-icon build/icons/256x256/apps/org.valmerio.Valmerio.png --out build-web/site
 
 [ "$serve" = 1 ] || exit 0
 echo "The game: http://127.0.0.1:$port/  (Ctrl+C ends the server)"

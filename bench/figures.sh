@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Every performance figure of the game in one run, each beside its goal and
 # the anchor it is measured against in the same run.
-# usage: bench/figures.sh [BUILD_DIR]   (default build; run ./test.sh or ./play.sh first)
+# usage: bench/figures.sh [BUILD_DIR] [ANCHOR_BUILD_DIR]   (default build; run ./test.sh or ./play.sh first)
+#   ANCHOR_BUILD_DIR: a build of the previous release (a temporary worktree
+#   of its commit, say), measured beside this one for the start-up, the long
+#   session and the real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 b=${1:-build}
+anchor=${2:-}
 [ -x "$b/bench/valmerio_bench" ] || cmake --build "$b" -j"$(nproc)"
 game="$b/game"
 bench="$b/bench/valmerio_bench"
@@ -29,34 +33,58 @@ echo
 echo "== Music watch tick"
 "$bench" --benchmark_filter='[Ww]atch|midiw' --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_' | counters || true
 echo
-echo "== Whole-process start-up, headless, against valmerio --help (goal: to the main menu < 60 ms)"
-bench/startup.sh "$game" 21
+echo "== The menu tune's audio thread, paced like a sound card: from its render, against the live synthesizer"
+"$bench" --benchmark_filter='MenuTune' 2>/dev/null | grep -E '^BM_' | counters || true
 echo
-echo "== A long headless session (title, credits at speed class 0, three episodes at a second a message; goal >= 200x real time)"
+echo "== Whole-process start-up, headless, against valmerio --help (goal: to the main menu <= 30 ms over it)"
+bench/startup.sh "$game" 21 ${anchor:+"$anchor/game"}
+echo
+echo "== The real window's start, exec to the window shown (the synthesizer no longer loads before it)"
+bench/window_start.sh "$game" 9 ${anchor:+"$anchor/game"}
+echo
+echo "== A long headless session (title, credits at speed class 0, three episodes at a second a message; goal >= 2000x real time)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 VALMERIO_SESSION_SCRIPT="$work/session.txt" "$bench" --benchmark_filter='headless_session' 2>/dev/null | grep -E '^BM_' | counters \
   | sed 's/^/  in-process: /'
-cp -r "$game"/. "$work/game/" 2>/dev/null || { mkdir -p "$work/game" && cp -r "$game"/. "$work/game/"; }
+if [ -n "$anchor" ] && [ -x "$anchor/bench/valmerio_bench" ]; then
+  "$anchor/bench/valmerio_bench" --benchmark_filter='headless_session' 2>/dev/null | grep -E '^BM_' | counters \
+    | sed 's/^/  in-process, the anchor: /'
+fi
 game_ms=$(awk '/ quit$/ { print $2 }' "$work/session.txt")
-best=""
-for _ in 1 2 3; do
-  cp "$work/D_System" "$work/fontcfg.txt" "$work/game/"
-  t0=$(date +%s%N)
-  "$work/game/valmerio" --headless --script "$work/session.txt" --game-dir "$work/game"
-  t=$(( ($(date +%s%N) - t0) / 1000000 ))
-  [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t
+# The executables replaying it, each on its own copy of its game folder,
+# runs of the two taken in turn.
+copies=(game)
+mkdir -p "$work/game" && cp -r "$game"/. "$work/game/"
+if [ -n "$anchor" ]; then mkdir -p "$work/anchor" && cp -r "$anchor/game"/. "$work/anchor/" && copies+=(anchor); fi
+declare -A best
+for _ in 1 2 3 4 5; do
+  for c in "${copies[@]}"; do
+    cp "$work/D_System" "$work/fontcfg.txt" "$work/$c/"
+    t0=$(date +%s%N)
+    "$work/$c/valmerio" --headless --script "$work/session.txt" --game-dir "$work/$c"
+    t=$(( ($(date +%s%N) - t0) / 1000000 ))
+    if [ -z "${best[$c]:-}" ] || [ "$t" -lt "${best[$c]}" ]; then best[$c]=$t; fi
+  done
 done
-awk -v g="$game_ms" -v w="$best" 'BEGIN { printf "  the executable replaying it: %.1f s of game time in %d ms, %.0fx real time (start-up included, best of 3)\n", g / 1000, w, g / w }'
+for c in "${copies[@]}"; do
+  awk -v g="$game_ms" -v w="${best[$c]}" -v who="$([ "$c" = anchor ] && echo "the anchor's executable" || echo "the executable")" \
+    'BEGIN { printf "  %s replaying it: %.1f s of game time in %d ms, %.0fx real time (start-up included, best of 5)\n", who, g / 1000, w, g / w }'
+done
 echo
 echo "== A whole headless playthrough: peak memory (goal < 64 MB) and speed"
 /usr/bin/time -v "$b/tests/valmerio_tests" --gtest_filter='Playthrough.*' 2>&1 \
   | grep -E 'virtual|Maximum resident|Elapsed \(wall' | sed 's/^[[:space:]]*/  /'
 echo
-echo "== The real window under Xvfb (goals: idle on the main menu with music < 1.5 % of a core, <= 60 context switches"
-echo "   a second, resident < 80 MB; the credits < 15 % of a core)"
-bench/window_probe.sh "$game" 10 menu
-bench/window_probe.sh "$game" 10 credits
+echo "== The real window under Xvfb, disk audio into /dev/null (goals: idle on the main menu with its tune"
+echo "   <= 0.5 % of a core and <= 5 wake-ups (context switches) a second over all threads, resident <= 80 MB;"
+echo "   the credits <= 5 % of a core)"
+for which in "$game" ${anchor:+"$anchor/game"}; do
+  [ "$which" = "$game" ] || echo "  the anchor:"
+  for screen in menu credits; do
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null bench/window_probe.sh "$which" 10 "$screen"
+  done
+done
 echo
 echo "== Timer accuracy of the real window"
 bench/timer_accuracy.sh "$game" 10

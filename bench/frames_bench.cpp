@@ -68,7 +68,7 @@ struct BuiltGame {
         vmtest::copyBuiltGame(dir.path());
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
-        g().総合(0);
+        g().総合(vm::tick::Nothing);
         g().fontChoice = 0;
         g().msgbx.hide();
         g().ConfigrationS.hide();
@@ -98,7 +98,7 @@ void BM_credits_tick(benchmark::State& st) {
     g.grpl("graphic\\background\\Station.dsj");
     g.スタッフ表示初期();
     measure(st, int(st.range(0)), [&] {
-        if (g.tickMode != 7) g.スタッフ表示初期();  // the roll again from its top
+        if (g.tickMode != vm::tick::Credits) g.スタッフ表示初期();  // the roll again from its top
         g.スタッフ表示中();
         vm::composeFrame(g, b.frame);
     });

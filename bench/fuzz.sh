@@ -6,9 +6,11 @@
 #                                            side by side (default: one per core), then for each
 #                                            reader its inputs, speed, coverage and findings
 # Seeds: the generated game's own files (build/game, when it has been built)
-# and the hand-made edge files in tests/fuzz/seeds/; every file a fuzzer
-# tripped over belongs in tests/fuzz/regressions/<fuzzer>/, which the test
-# suite replays (tests/fuzz_replay_test.cpp).
+# and the hand-made edge files in tests/fuzz/seeds/. Every file a fuzzer
+# trips over is copied into tests/fuzz/regressions/<fuzzer>/, which the test
+# suite replays (tests/fuzz/replay_test.cpp), and counted by its kind: a
+# crash (a fault, a failed check, undefined behaviour), a leak, a slow input
+# (past -timeout, or the slowest of the run past 10 s) or memory past the limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -47,6 +49,27 @@ seedAssets() {
   esac
 }
 
+# findings NAME MARKER: the files the fuzzer NAME wrote since MARKER, each
+# copied among the regression files; prints how many, of each kind, and
+# where they went.
+findings() {
+  local name=$1 marker=$2 f base
+  local dest=$root/tests/fuzz/regressions/$name crash=0 leak=0 slow=0 oom=0 files=()
+  while IFS= read -r f; do
+    base=$(basename "$f")
+    case $base in
+      leak-*) leak=$((leak + 1)) ;;
+      timeout-* | slow-unit-*) slow=$((slow + 1)) ;;
+      oom-*) oom=$((oom + 1)) ;;
+      *) crash=$((crash + 1)) ;;
+    esac
+    mkdir -p "$dest"
+    cp -n "$f" "$dest/$base"
+    files+=("tests/fuzz/regressions/$name/$base")
+  done < <(find "$root/build-fuzz/findings/$name" -type f -newer "$marker" | sort)
+  echo "${#files[@]} (crashes $crash, leaks $leak, slow $slow, out of memory $oom)${files[*]:+: ${files[*]}}"
+}
+
 status=0
 report=()
 for t in build-fuzz/tests/fuzz/fuzz_*; do
@@ -63,9 +86,10 @@ for t in build-fuzz/tests/fuzz/fuzz_*; do
   mkdir -p "$artifacts"
   if [ "$runs" -eq 0 ]; then
     echo "== $name ($secs s)"
+    marker=$root/build-fuzz/$name.started && touch "$marker"
     if ! "$root/$t" -max_total_time="$secs" "${common[@]}" "${dict[@]}" -artifact_prefix="$artifacts/" \
          "${inputs[@]}" 2>"build-fuzz/$name.log"; then
-      echo "FAILED: see build-fuzz/$name.log and $artifacts"; status=1
+      echo "FAILED: see build-fuzz/$name.log; findings $(findings "$name" "$marker")"; status=1
     else
       grep -E '^Done' "build-fuzz/$name.log" || true
     fi
@@ -90,13 +114,13 @@ for t in build-fuzz/tests/fuzz/fuzz_*; do
   cov=$(echo "$final" | sed -nE 's/.*cov: ([0-9]+).*/\1/p')
   ft=$(echo "$final" | sed -nE 's/.*ft: ([0-9]+).*/\1/p')
   corp=$(echo "$final" | sed -nE 's/.*corp: ([0-9]+).*/\1/p')
-  findings=$(find "$artifacts" -type f -newer "$marker" | wc -l)
+  found=$(findings "$name" "$marker")
   rate=$(awk -v n="$done_runs" -v s="$wall" -v j="$jobs" 'BEGIN { printf "%d", (s > 0 ? n / s / j : 0) }')
-  line="$name: $done_runs inputs in $wall s ($rate a second a process), cov ${cov:-?}, features ${ft:-?}, corpus ${corp:-?}, findings $findings, jobs stopped by a fault $crashed"
+  line="$name: $done_runs inputs in $wall s ($rate a second a process), cov ${cov:-?}, features ${ft:-?}, corpus ${corp:-?}, jobs stopped by a fault $crashed, findings $found"
   echo "$line"
   report+=("$line")
-  if [ "$findings" -gt 0 ] || [ "$crashed" -gt 0 ] || [ "$done_runs" -lt "$runs" ]; then
-    echo "FAILED: see $logs and $artifacts"; status=1
+  if [ "${found%% *}" -gt 0 ] || [ "$crashed" -gt 0 ] || [ "$done_runs" -lt "$runs" ]; then
+    echo "FAILED: see $logs"; status=1
   fi
 done
 if [ "$runs" -gt 0 ]; then

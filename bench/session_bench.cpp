@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace vmtest::keys;
+namespace vk = vm::vk;
 
 // Speed class 0, the greeting and an episode seen, the bitmap font.
 void writeSettings(const vmtest::TempGameDir& dir) {
@@ -51,16 +51,18 @@ void BM_headless_session(benchmark::State& st) {
         vmtest::Player p(run);
         vm::Game& g = run.game();
         run.start();
-        bool ok = p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 20'000);
-        p.press(kEnter);
+        bool ok = p.until([&] { return g.eventNo == vm::scene::Title && g.stepNo == 4; }, 20'000);
+        p.press(vk::Enter);
         ok = ok && p.until([&] { return p.mainMenu(); }, 20'000);
         p.chooseMenuTile(3);
-        ok = ok && p.until([&] { return g.tickMode == 7; }) && p.until([&] { return p.mainMenu(); }, 200'000);
+        ok = ok && p.until([&] { return g.tickMode == vm::tick::Credits; }) &&
+             p.until([&] { return p.mainMenu(); }, 200'000);
         p.chooseMenuTile(0);
         ok = ok && p.until([&] { return p.collection(); });
         for (int column = 0; ok && column < 3; ++column) {
             p.chooseCell(0, column);
-            ok = p.until([&] { return g.eventNo == 7 + 2 * column && g.tickMode == 4; }) &&
+            const int scene = vm::scene::Anthology1 + 2 * column;
+            ok = p.until([&] { return g.eventNo == scene && g.tickMode == vm::tick::Scene; }) &&
                  p.readUntil([&] { return p.collection(); }, 400, 1000);  // a second a message
         }
         script += "at " + std::to_string(run.now()) + " quit\n";

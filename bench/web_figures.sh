@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser edition's figures beside the desktop's, in one run.
 # usage: bench/web_figures.sh [BUILD_DIR]   (after ./test.sh, or ./web.sh --build and scripts/web-test-deps.sh)
+# (the engines: the system's Chromium, Firefox ESR and WebKitGTK, as ./test.sh installs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 b=${1:-build}
@@ -12,3 +13,9 @@ credits=$(awk '/^BM_credits_tick\/0/ { print $2 }' <<<"$native")
 effect=$(awk '/^BM_effect_frame\/0/ { print $2 }' <<<"$native")
 echo "== The browser edition (headless Chromium), beside the desktop"
 VALMERIO_WEB_SITE="$PWD/build-web/site" NODE_PATH="$PWD/tests/web/node_modules" node bench/web_figures.mjs "$credits" "$effect"
+# The first game frame and the idle main menu in each engine, measured
+# alike through the browser tests' engine layer.
+echo "== The browser edition in each engine"
+for engine in chromium firefox webkit; do
+  VALMERIO_WEB_SITE="$PWD/build-web/site" node bench/web_engine_figures.mjs "$engine"
+done

@@ -188,6 +188,15 @@ uint64_t Driver::wakeAfter(LiveTimerClient& client) {
     return watch ? std::min(timers_.nextTotal, timers_.nextMidiw) : timers_.nextTotal;
 }
 
+uint64_t Driver::wordsChanges() {
+    std::u32string now = game_->shownWords();
+    if (now != words_) {
+        words_ = std::move(now);
+        ++wordsChanges_;
+    }
+    return wordsChanges_;
+}
+
 void Driver::compose(Frame& out) {
     composeFrame(*game_, out);
     // After: making the frame may settle owed drawing, which counts as a change.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/pads.h"
@@ -111,6 +112,13 @@ public:
     // Once an episode has been seen, the bonus pictures may be copied.
     bool bonusPicturesWanted() const { return game_->episodeSeen != 0; }
 
+    // ---- words ----
+    // What the picture shows in words (Game::shownWords), for a reader
+    // beside it, and a count that moves each time they change: a backend
+    // asks after a pump or an input and says them when the count moved.
+    uint64_t wordsChanges();
+    const std::u32string& words() const { return words_; }
+
 private:
     class Timers;
     uint64_t wakeAfter(LiveTimerClient& client);
@@ -136,6 +144,8 @@ private:
     std::map<int, uint64_t> pressedAt_;
     std::vector<int> heldReleases_;
     PadKeys pads_;
+    std::u32string words_;
+    uint64_t wordsChanges_ = 0;
 };
 
 }  // namespace vm

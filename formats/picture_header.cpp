@@ -18,7 +18,10 @@ uint32_t le32(PictureBytes d, size_t i) { return le16(d, i) | le16(d, i + 2) << 
 
 bool isPng(PictureBytes d) { return d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool isBmp(PictureBytes d) { return d.size() >= 2 && d[0] == 'B' && d[1] == 'M'; }
-bool isJpeg(PictureBytes d) { return d.size() >= 2 && d[0] == 0xFF && d[1] == 0xD8; }
+// The start-of-image marker followed at once by the next one, as every
+// JPEG writer begins; with the first two bytes alone, text behind them
+// passed for a JPEG.
+bool isJpeg(PictureBytes d) { return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The kinds of file failure: one table for the name the trace shows and the
 // words a message gives.
 #include <iterator>
+#include <string>
 
 #include "platform/services.h"
 
@@ -27,6 +28,7 @@ constexpr Names kNames[] = {
     {FileError::IsDevice, "IsDevice", "a device, not a file"},
     {FileError::TooLarge, "TooLarge", "too large"},
     {FileError::InUse, "InUse", "another game runs on this folder"},
+    {FileError::LinkLoop, "LinkLoop", "a link that points to itself"},
     {FileError::Other, "Other", "file error"},
 };
 const Names& names(FileError e) {
@@ -38,5 +40,30 @@ const Names& names(FileError e) {
 
 const char* fileErrorText(FileError e) { return names(e).text; }
 const char* fileErrorName(FileError e) { return names(e).name; }
+
+std::string tracedPath(const std::string& path) {
+    bool plain = path.empty() || path[0] != '"';
+    for (unsigned char c : path) plain = plain && c >= 0x20 && c != 0x7F;
+    if (plain) return path;
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : path) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
 
 }  // namespace vm

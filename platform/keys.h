@@ -2,18 +2,18 @@
 // every backend turns its keys, pad buttons and clicks into, and what the
 // game's key handler reads.
 #pragma once
+#include "platform/named.h"
+
+// Digit0, LetterA, Numpad0 and F1 start runs: '0' .. '9', 'A' .. 'Z',
+// 96 .. 105, 112 .. 123. A key none of these names still counts as a key:
+// it gets a code of its own from OtherKeys up.
+#define VM_VIRTUAL_KEYS(X)                                                                                     \
+    X(Backspace, 8) X(Tab, 9) X(Enter, 13) X(Shift, 16) X(Control, 17) X(Alt, 18) X(Pause, 19) X(CapsLock, 20) \
+    X(Escape, 27) X(Space, 32) X(PageUp, 33) X(PageDown, 34) X(End, 35) X(Home, 36) X(Left, 37) X(Up, 38)      \
+    X(Right, 39) X(Down, 40) X(Insert, 45) X(Delete, 46)                                                       \
+    X(Digit0, '0') X(LetterA, 'A') X(Numpad0, 96) X(F1, 112) X(OtherKeys, 0x100)
 
 namespace vm::vk {
-
-constexpr int Backspace = 8, Tab = 9, Enter = 13, Shift = 16, Control = 17, Alt = 18, Pause = 19, CapsLock = 20,
-              Escape = 27, Space = 32, PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38,
-              Right = 39, Down = 40, Insert = 45, Delete = 46;
-constexpr int Digit0 = '0';     // '0' .. '9'
-constexpr int LetterA = 'A';    // 'A' .. 'Z'
-constexpr int Numpad0 = 96;     // 96 .. 105
-constexpr int F1 = 112;         // 112 .. 123
-// A key the table above has no code for still counts as a key: it gets a
-// code of its own from here up.
-constexpr int OtherKeys = 0x100;
-
+VM_VIRTUAL_KEYS(VM_NAMED_CONSTANT)
+inline constexpr Named kNames[] = {VM_VIRTUAL_KEYS(VM_NAMED_ENTRY)};
 }  // namespace vm::vk

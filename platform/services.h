@@ -3,6 +3,7 @@
 // Services bundle at start-up.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,17 @@ enum class FileError {
     IsDevice,      // a device (/dev/zero) where a file should be
     TooLarge,      // larger than any file of its kind can be
     InUse,         // another game runs on the folder that holds it
+    LinkLoop,      // a symbolic link that leads back to itself: no file there
     Other,
 };
 const char* fileErrorText(FileError e);  // "disk full", for messages
 const char* fileErrorName(FileError e);  // "DiskFull", for the trace
+
+// A path as a trace line holds it: unchanged unless it holds a control
+// character (a newline) or begins with a double quotation mark; such a path
+// is written in double quotation marks with C escapes (\n, \t, \", \\,
+// \xNN), so that no path can split a trace line.
+std::string tracedPath(const std::string& path);
 
 // Where the bonus pictures go, as the platform reads the player's setting.
 // `prefix` followed by a picture's name is the path its copy is written to
@@ -42,6 +50,29 @@ const char* fileErrorName(FileError e);  // "DiskFull", for the trace
 struct BonusDestination {
     std::string prefix;
     FileError error = FileError::None;
+};
+
+// The place one run of the bonus copy writes into, opened once at the start
+// of the run: every picture goes into that very folder or fails, so a
+// medium pulled out during the run cannot send a picture anywhere else.
+class BonusFolder {
+public:
+    virtual ~BonusFolder() = default;
+    // The place as the trace shows it: a picture's name after it is its path.
+    virtual const std::string& prefix() const = 0;
+    // Copies a picture of the game (its real path) into the folder as
+    // `name`, replacing a file of that name unless that one is read-only.
+    // None only when the picture is in the folder and the folder is still
+    // the place the player named (the medium still in).
+    virtual FileError put(const std::string& srcReal, const std::string& name) = 0;
+};
+
+// What the player is told about the folder of the player files before
+// anything is read from it: `fatal` when they can be kept nowhere (the game
+// then ends at once, before any question); `notes`, lines to tell.
+struct DataFolderNotice {
+    std::string fatal;
+    std::vector<std::string> notes;
 };
 
 // The files the game writes itself: the player's settings and progress.
@@ -63,20 +94,16 @@ public:
     virtual FileError writeAtomic(const std::string& gamePath, const Bytes& data) = 0;
     virtual FileError remove(const std::string& gamePath) = 0;
     virtual bool exists(const std::string& gamePath) = 0;
-    // Copies between real paths (the bonus copy writes outside the game folder).
-    virtual FileError copyFile(const std::string& srcReal, const std::string& dstReal) = 0;
-    virtual FileError removeReal(const std::string& real) = 0;
-    // A file that exists and may not be replaced by its own attributes: no
-    // write permission for its owner (read-only on Windows), or a flag that
-    // makes it immutable or append-only.
-    virtual bool isReadOnlyReal(const std::string& real) = 0;
-    // Turns the player's setting for the bonus pictures (line 9 of
-    // "fontcfg.txt": a drive, a folder or nothing) into the place they go.
-    // Asked again for each picture: a medium may have come or gone.
-    virtual BonusDestination bonusTarget(const std::string& drive) = 0;
+    // Opens the place the player's setting for the bonus pictures names
+    // (line 9 of "fontcfg.txt": a drive, a folder or nothing) for one run of
+    // the copy. Asked again at each run: a medium may have come or gone.
+    // When there is no such place, every put() gives the reason.
+    virtual std::unique_ptr<BonusFolder> openBonusFolder(const std::string& drive) = 0;
     virtual std::string gameDir() const = 0;
     // The folder of the player files.
     virtual std::string dataDir() const { return gameDir(); }
+    // Settles that folder at start-up, before the settings are read.
+    virtual DataFolderNotice settleDataFolder() { return {}; }
     // Removes the temporary files that writes of the player files cut short
     // (the game killed, the power gone) left in the data folder, and only
     // those; gives their names.

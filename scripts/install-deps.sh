@@ -12,9 +12,10 @@ declare -A sets=(
   [player]="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
             libfreetype-dev libfontconfig-dev libfluidsynth-dev zlib1g-dev
             fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus timgm6mb-soundfont"
-  [web]="@player emscripten node-acorn libstb-dev opus-tools dpkg-dev python3"
+  [web]="@player emscripten node-acorn libstb-dev opus-tools ffmpeg dpkg-dev python3"
   [npm]="npm"
-  [tests]="@player @web chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+  [tests]="@player @web chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+           googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
            desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8"
 )
 

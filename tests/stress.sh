@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-20}
 repeats=${3:-5}
-tests=$build/tests/valmerio_tests
+tests=$build/tests/valmerio_window_tests
 [ -x "$tests" ] || { echo "no $tests: build first" >&2; exit 2; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/valmerio-stress-XXXXXX")
 echo "logs in $out"
@@ -29,7 +29,7 @@ echo "== $runs runs of the real-window tests side by side, every core busy"
 for _ in $(seq "$(nproc)"); do ( while :; do :; done ) & burners+=($!); done
 pids=()
 for i in $(seq "$runs"); do
-  "$tests" --gtest_filter='RealWindow*:WindowPixels*:WindowManager*:Managers/*:Recording*:Gamepad*' >"$out/window-$i.log" 2>&1 &
+  "$tests" >"$out/window-$i.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!pids[@]}"; do

@@ -4,6 +4,10 @@
 // render_tune --levels GAME_DIR: the same figures for every tune of midi/
 // and, for every wave sound of se/, its loudest 400 ms, peak, first and last
 // samples and the share of its energy above 2 kHz.
+// render_tune --game GAME_DIR: every tune of midi/ rendered once, as the
+// game plays it, into midi/rendered/NAME.vmt (the asset build's step; the
+// game plays these instead of synthesizing the tunes). Without a soundfont
+// it says so and renders nothing: the game then synthesizes, as before.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/synth/offline_synth.h"
@@ -93,12 +98,64 @@ int levels(const fs::path& game, const char* soundfont) {
     return 0;
 }
 
+// Each tune on a thread of its own; the first alone, so that the
+// synthesizer's one-time set-up (its dither table) is done before any
+// other starts: the renders come out the same on every build.
+int renderGame(const fs::path& game) {
+    const fs::path out = game / "midi" / "rendered";
+    const vm::GmSoundfont* sf = vm::installedSoundfont();
+    if (!sf) {
+        std::printf("render_tune: no General MIDI soundfont (install timgm6mb-soundfont): no tune rendered, the game "
+                    "synthesizes them\n");
+        return 0;
+    }
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    const std::vector<fs::path> tunes = filesIn(game / "midi", ".dsm");
+    for (const fs::path& old : filesIn(out, ".vmt")) {
+        bool wanted = false;
+        for (const fs::path& t : tunes) wanted = wanted || t.stem() == old.stem();
+        if (!wanted) fs::remove(old, ec);
+    }
+    std::vector<std::string> failures(tunes.size());
+    auto one = [&](size_t i) {
+        const std::vector<uint8_t> smf = readFile(tunes[i]);
+        std::string why;
+        const auto file = vm::renderTuneFile(smf, sf->path, &why);
+        if (!file) {
+            failures[i] = tunes[i].string() + ": " + why;
+            return;
+        }
+        const fs::path to = out / (tunes[i].stem().string() + ".vmt"), tmp = to.string() + ".tmp";
+        std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), std::streamsize(file->size()));
+        fs::rename(tmp, to);
+    };
+    if (!tunes.empty()) one(0);
+    std::vector<std::thread> workers;
+    const size_t n = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), tunes.size()));
+    for (size_t w = 0; w < n; ++w)
+        workers.emplace_back([&, w] {
+            for (size_t i = 1 + w; i < tunes.size(); i += n) one(i);
+        });
+    for (auto& t : workers) t.join();
+    for (const std::string& f : failures)
+        if (!f.empty()) {
+            std::fprintf(stderr, "render_tune: %s\n", f.c_str());
+            return 1;
+        }
+    std::printf("render_tune: %zu tunes rendered with %s\n", tunes.size(), sf->path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--game") return renderGame(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "--levels") return levels(argv[2], chosenSoundfont(argc, argv, 3));
     if (argc < 3) {
-        std::fprintf(stderr, "usage: render_tune TUNE OUT.wav [SOUNDFONT]\n       render_tune --levels GAME_DIR [SOUNDFONT]\n");
+        std::fprintf(stderr,
+                     "usage: render_tune TUNE OUT.wav [SOUNDFONT]\n       render_tune --levels GAME_DIR [SOUNDFONT]\n"
+                     "       render_tune --game GAME_DIR\n");
         return 2;
     }
     const char* soundfont = chosenSoundfont(argc, argv, 3);

@@ -9,7 +9,8 @@
 namespace vm {
 
 struct DesktopDevices {
-    SdlPictureDecoder pictures;
+    SdlPictureDecoder decoder;
+    KeptPictureDecoder pictures{decoder};
     std::unique_ptr<FontRasterizer> fonts = makeSystemFontRasterizer();
 };
 

@@ -22,12 +22,13 @@
 #include <unordered_map>
 
 #include "backends/desktop/system_fonts.h"
+#include "formats/glyph_atlas.h"
 
 namespace vm {
 
 namespace {
 
-constexpr int kCell = 32;
+constexpr int kCell = kGlyphCell;
 
 struct FaceWanted {
     const char* family;   // the family fontconfig must answer with
@@ -182,14 +183,13 @@ private:
         return g;
     }
 
-    // What is drawn when no face can print the character: a hollow box, so
-    // a missing font is plain to see rather than silent.
+    // What is drawn when no face can print the character (the browser draws
+    // the same for one its atlas lacks).
     static Glyph placeholder() {
         Glyph g;
-        for (int i = 4; i <= 27; ++i)
-            for (int p : {i * kCell + 4, i * kCell + 27, 4 * kCell + i, 27 * kCell + i}) g.grey[size_t(p)] = 255;
-        g.top = 4;
-        g.bottom = 28;
+        g.grey = missingGlyphBox();
+        g.top = kMissingGlyphTop;
+        g.bottom = kMissingGlyphBottom;
         return g;
     }
 

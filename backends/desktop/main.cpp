@@ -14,6 +14,7 @@
 #include <string>
 
 #include "backends/desktop/desktop_devices.h"
+#include "backends/desktop/heap.h"
 #include "backends/headless/headless.h"
 #include "backends/posix/outputs.h"
 #include "backends/posix/posix_files.h"
@@ -164,6 +165,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vm::keepLargeBlocksForReuse();
     // Whatever no part of the game traps still ends with a line, never with
     // an abort.
     // An output that is a pipe nobody reads any more fails its write, which

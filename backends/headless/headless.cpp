@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "backends/posix/outputs.h"
+#include "platform/keys.h"
 
 namespace vm {
 
@@ -125,42 +126,36 @@ bool HeadlessRun::state(const OutputFolder& folder, const std::string& within, c
     return ok;
 }
 
+namespace {
+// The keys of scripts by name, beside the letters and digits; a key's
+// first name is the one a recording writes.
+struct ScriptKey {
+    const char* name;
+    int vk;
+};
+constexpr ScriptKey kScriptKeys[] = {
+    {"up", vk::Up},         {"down", vk::Down},         {"left", vk::Left},        {"right", vk::Right},
+    {"enter", vk::Enter},   {"return", vk::Enter},      {"shift", vk::Shift},      {"escape", vk::Escape},
+    {"esc", vk::Escape},    {"space", vk::Space},       {"pad_up", vk::Up},        {"pad_down", vk::Down},
+    {"pad_left", vk::Left}, {"pad_right", vk::Right},   {"pad_a", vk::Enter},      {"pad_b", vk::Shift},
+};
+}  // namespace
+
 int virtualKeyFromName(const std::string& raw) {
     std::string n = raw;
     std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (n == "up") return 38;
-    if (n == "down") return 40;
-    if (n == "left") return 37;
-    if (n == "right") return 39;
-    if (n == "enter" || n == "return") return 13;
-    if (n == "shift") return 16;
-    if (n == "escape" || n == "esc") return 27;
-    if (n == "space") return 32;
-    if (n == "pad_up") return 38;
-    if (n == "pad_down") return 40;
-    if (n == "pad_left") return 37;
-    if (n == "pad_right") return 39;
-    if (n == "pad_a") return 13;
-    if (n == "pad_b") return 16;
-    if (n.size() == 1 && std::isalpha(static_cast<unsigned char>(n[0]))) return std::toupper(n[0]);
-    if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) return n[0];
+    for (const ScriptKey& k : kScriptKeys)
+        if (n == k.name) return k.vk;
+    if (n.size() == 1 && std::isalpha(static_cast<unsigned char>(n[0]))) return vk::LetterA + (n[0] - 'a');
+    if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) return vk::Digit0 + (n[0] - '0');
     return 0;
 }
 
-std::string scriptKeyName(int vk) {
-    switch (vk) {
-    case 13: return "enter";
-    case 16: return "shift";
-    case 27: return "escape";
-    case 32: return "space";
-    case 37: return "left";
-    case 38: return "up";
-    case 39: return "right";
-    case 40: return "down";
-    default: break;
-    }
-    if (vk >= 'A' && vk <= 'Z') return std::string(1, char(vk - 'A' + 'a'));
-    if (vk >= '0' && vk <= '9') return std::string(1, char(vk));
+std::string scriptKeyName(int code) {
+    for (const ScriptKey& k : kScriptKeys)
+        if (code == k.vk) return k.name;
+    if (code >= vk::LetterA && code < vk::LetterA + 26) return std::string(1, char('a' + (code - vk::LetterA)));
+    if (code >= vk::Digit0 && code < vk::Digit0 + 10) return std::string(1, char('0' + (code - vk::Digit0)));
     return {};
 }
 

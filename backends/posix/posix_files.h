@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services.h"
@@ -50,8 +52,10 @@ std::vector<std::string> mountedMedia(const std::vector<std::string>& roots, con
 
 // Where the player files go when the game folder is not writable or is an
 // installed copy: $XDG_DATA_HOME/valmerio, by default
-// ~/.local/share/valmerio. Empty when there is no home folder.
-std::string userDataFolder();
+// ~/.local/share/valmerio. Empty when there is no such folder, and `why`
+// then says why ("HOME is not set", "XDG_DATA_HOME names a file, not a
+// folder (...)").
+std::string userDataFolder(std::string* why = nullptr);
 // The file an install puts into the game folder.
 inline constexpr const char* kInstalledMark = "installed";
 
@@ -59,8 +63,10 @@ class PosixFileSystem : public FileSystem {
 public:
     // The data folder is settled here, once per start: the game folder when
     // it is writable and not an installed copy, else `userData` (made on the
-    // first write).
-    explicit PosixFileSystem(std::string root, std::string userData = userDataFolder());
+    // first write). Without `userData`, the player's own (userDataFolder()).
+    // `noUserData`: why there is none, when `userData` is empty.
+    explicit PosixFileSystem(std::string root);
+    PosixFileSystem(std::string root, std::string userData, std::string noUserData = {});
     ~PosixFileSystem() override;
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -76,16 +82,24 @@ public:
     FileError writeAtomic(const std::string& gamePath, const Bytes& data) override;
     FileError remove(const std::string& gamePath) override;
     bool exists(const std::string& gamePath) override;
-    FileError copyFile(const std::string& srcReal, const std::string& dstReal) override;
-    FileError removeReal(const std::string& real) override;
-    bool isReadOnlyReal(const std::string& real) override;
+    FileError removeReal(const std::string& real);
+    // A file that exists and may not be replaced by its own attributes: no
+    // write permission for its owner (read-only on Windows), or a flag that
+    // makes it immutable or append-only.
+    bool isReadOnlyReal(const std::string& real);
     // Line 9 of "fontcfg.txt": empty, the data folder; with a '/', a folder
     // (relative to the data folder); a drive letter ("A", "b:", "Ｃ：￥"),
     // the player's mounted removable medium of that rank; anything else
     // names no place.
-    BonusDestination bonusTarget(const std::string& drive) override;
+    BonusDestination bonusTarget(const std::string& drive);
+    std::unique_ptr<BonusFolder> openBonusFolder(const std::string& drive) override;
     std::string gameDir() const override { return root_; }
     std::string dataDir() const override { return data_; }
+    // No folder for the player files: the game ends at once, saying why. A
+    // read-only game folder that holds them: their copies in the data folder
+    // are read and written from then on (made now, if it has none), and the
+    // player is told where they are kept.
+    DataFolderNotice settleDataFolder() override;
     std::vector<std::string> removeLeftoverTemporaries() override;
 
     // Folders under which removable media are mounted. A folder there holds
@@ -107,6 +121,8 @@ public:
     FolderSync syncFolder;
 
 private:
+    friend class PosixBonusFolder;
+    PosixFileSystem(std::string root, std::pair<std::string, std::string> userData);
     bool isPlayerFile(const std::string& gamePath) const;
     size_t readLimit(const std::string& gamePath) const;
     bool isOwnFolder(const std::string& folder) const;
@@ -116,6 +132,10 @@ private:
     WriteSeams seams() const { return {faultAt, syncFolder}; }
 
     std::string root_, data_;
+    // Why no folder can hold the player files (the game folder cannot, and
+    // there is no data folder); empty when one can.
+    std::string noDataFolder_;
+    bool gameFolderReadOnly_ = false;  // not writable, and no installed copy
     int lockFd_ = -1;
     bool lockWanted_ = false;
 };

@@ -1,6 +1,8 @@
 // Real sound: one SDL_mixer device. Channel 0 is kept for the wave sounds;
-// the music is a FluidSynth synthesizer with its MIDI file player, rendered
-// into the mixer's music hook so that both sound together.
+// the music is mixed into the mixer's music hook so that both sound
+// together: a tune's render (made once by the asset build through the
+// game's synthesizer path) where one names the tune file, else a FluidSynth
+// synthesizer with its MIDI file player, loaded at the first such tune.
 //
 // SDL_mixer's own MIDI player is not used: the one shipped with Debian 12
 // cannot seek, resumes where it was stopped and reports the end of a tune
@@ -14,17 +16,24 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "platform/null_devices.h"
 #include "backends/synth/offline_synth.h"
 #include "backends/synth/synth_settings.h"
+#include "formats/fnv1a.h"
 #include "formats/smf.h"
+#include "formats/tune_pcm.h"
 
 namespace vm {
 
@@ -91,15 +100,50 @@ struct SynthLog {
     }
 };
 
+// A run of a tune's render through the mix: the current run, or one whose
+// release still rings over the next run's start (the watch restarted the
+// tune), as the live synthesizer lets its last notes ring over the loop.
+struct Pass {
+    bool active = false;
+    uint64_t pos = 0;               // the next frame of the render
+    int fade = 0;                   // frames left of a fade to silence (0: none)
+    size_t block = SIZE_MAX;        // the block decoded into buf
+    std::array<int16_t, 2 * kTunePcmBlockFrames> buf{};
+};
+constexpr int kPasses = 4;
+// A run stopped before its tune's end (a seek the game never makes) fades
+// out over this long instead of clicking.
+constexpr int kCutFadeFrames = kRate / 100;
+
+// The open tune's render, read whole.
+struct Render {
+    std::vector<uint8_t> bytes;
+    std::optional<TunePcm> pcm;
+};
+
+// A render on disk, as its first bytes describe it.
+struct RenderFile {
+    TunePcmInfo info;
+    std::string path;
+};
+
 struct Engine {
     SynthLog log;
-    // Guards the synthesizer, the player and the tune against the audio
-    // thread, which renders under it.
+    // Guards the synthesizer, the player, the tune and the render's runs
+    // against the audio thread, which mixes under it.
     std::mutex m;
     fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;  // null without a soundfont: silent music
+    fluid_synth_t* synth = nullptr;  // null until a tune needs it, or without a soundfont
     fluid_player_t* player = nullptr;
     Bytes tune;                      // the open tune, kept to rebuild the player
+    bool synthTried = false;         // game thread: the synthesizer was loaded, or failed to be
+    std::string installedSoundfont;  // the soundfont a synthesizer would load, empty: none
+    std::vector<RenderFile> renders;
+    // The open tune plays from its render (else from the synthesizer).
+    std::unique_ptr<Render> render;
+    std::array<Pass, kPasses> passes;
+    int current = -1;                // the pass of the tune's current run, -1: none
+    std::array<int32_t, 2 * kEndBlockFrames> mix{};  // audio thread: the runs summed, a block at a time
     std::atomic<bool> playing{false};
     std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
     std::atomic<uint64_t> framesMixed{0};
@@ -130,7 +174,91 @@ struct Engine {
         }
         return true;
     }
+    // With m held: a fresh run of the render from its start, not yet playing.
+    void startPass() {
+        int slot = -1;
+        for (int i = 0; i < kPasses && slot < 0; ++i)
+            if (!passes[size_t(i)].active) slot = i;
+        if (slot < 0) {  // every slot rings: the one furthest into its release goes
+            slot = 0;
+            for (int i = 1; i < kPasses; ++i)
+                if (passes[size_t(i)].pos > passes[size_t(slot)].pos) slot = i;
+        }
+        Pass& p = passes[size_t(slot)];
+        p.active = true;
+        p.pos = 0;
+        p.fade = 0;
+        p.block = SIZE_MAX;
+        current = slot;
+    }
+    void dropPasses() {
+        for (Pass& p : passes) p.active = false;
+        current = -1;
+    }
 };
+
+// Audio thread, with m held: n frames of a run added to out.
+void mixPass(const TunePcm& pcm, Pass& p, int32_t* out, int n) {
+    const uint64_t frames = pcm.info().frames;
+    for (int i = 0; i < n && p.active; ++i) {
+        if (p.pos >= frames) {
+            p.active = false;
+            break;
+        }
+        const size_t block = size_t(p.pos / kTunePcmBlockFrames);
+        if (block != p.block) {
+            pcm.decodeBlock(block, p.buf.data());  // a damaged block is silence
+            p.block = block;
+        }
+        const size_t at = size_t(p.pos % kTunePcmBlockFrames) * 2;
+        int32_t l = p.buf[at], r = p.buf[at + 1];
+        if (p.fade > 0) {
+            l = int32_t(int64_t(l) * p.fade / kCutFadeFrames);
+            r = int32_t(int64_t(r) * p.fade / kCutFadeFrames);
+            if (--p.fade == 0) p.active = false;
+        }
+        out[2 * i] += l;
+        out[2 * i + 1] += r;
+        ++p.pos;
+    }
+}
+
+// Audio thread, with m held: the open tune's render into the stream, in the
+// blocks in which the synthesizer would look for the tune's end, so that
+// the end is reported on the frame the synthesizer would report it.
+void renderFromPasses(Engine& e, int16_t* stream, int frames, uint64_t at) {
+    const TunePcm& pcm = *e.render->pcm;
+    const bool playing = e.playing.load(std::memory_order_relaxed);
+    if (std::none_of(e.passes.begin(), e.passes.end(), [](const Pass& p) { return p.active; })) {
+        std::memset(stream, 0, size_t(frames) * 4);
+        return;
+    }
+    if (playing && e.current >= 0 && e.tuneStartFrame.load(std::memory_order_relaxed) < 0)
+        e.tuneStartFrame.store(int64_t(at), std::memory_order_relaxed);
+    for (int done = 0; done < frames;) {
+        const int n = std::min({kEndBlockFrames, frames - done, int(e.mix.size() / 2)});
+        int32_t* mix = e.mix.data();
+        std::fill(mix, mix + 2 * n, 0);
+        for (int i = 0; i < kPasses; ++i) {
+            Pass& p = e.passes[size_t(i)];
+            // The current run sounds while it plays; the others ring on.
+            if (p.active && (i != e.current || playing)) mixPass(pcm, p, mix, n);
+        }
+        for (int k = 0; k < 2 * n; ++k) stream[2 * done + k] = int16_t(std::clamp(mix[k], -32768, 32767));
+        done += n;
+        if (playing && e.current >= 0 && !e.ended.load(std::memory_order_relaxed) &&
+            e.passes[size_t(e.current)].pos >= pcm.info().tuneFrames) {
+            e.tuneEndFrame.store(int64_t(at) + done, std::memory_order_relaxed);
+            e.ended.store(true, std::memory_order_release);
+            if (e.endEvent) {
+                SDL_Event ev{};
+                ev.type = e.endEvent;
+                ev.user.code = Sint32(SDL_GetTicks());
+                SDL_PushEvent(&ev);
+            }
+        }
+    }
+}
 
 // The mixer's music hook, on the audio thread: the synthesizer fills the
 // stream (signed 16-bit stereo, as the device was opened), and the wave
@@ -141,7 +269,9 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
     const uint64_t at = e.framesMixed.load(std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(e.m);
-        if (e.synth) {
+        if (e.render) {
+            renderFromPasses(e, reinterpret_cast<int16_t*>(stream), frames, at);
+        } else if (e.synth) {
             const bool playing = e.playing.load(std::memory_order_relaxed);
             if (playing && e.tuneStartFrame.load(std::memory_order_relaxed) < 0)
                 e.tuneStartFrame.store(int64_t(at), std::memory_order_relaxed);
@@ -188,19 +318,46 @@ void SDLCALL countFrames(void* udata, Uint8*, int len) {
     e.framesMixed.fetch_add(uint64_t(len / 4), std::memory_order_acq_rel);
 }
 
+bool ensureSynth(Engine& e);
+
+// The render of exactly this tune file, read whole, or null.
+std::unique_ptr<Render> readRender(const Engine& e, const Bytes& smf) {
+    const uint64_t hash = fnv1a(smf);
+    for (const RenderFile& f : e.renders) {
+        if (f.info.sourceHash != hash || f.info.sourceSize != smf.size() || f.info.rate != e.rate) continue;
+        auto r = std::make_unique<Render>();
+        std::ifstream in(f.path, std::ios::binary);
+        r->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        r->pcm = TunePcm::open(r->bytes);
+        if (r->pcm && r->pcm->info().sourceHash == hash && r->pcm->info().sourceSize == smf.size() &&
+            r->pcm->info().rate == e.rate && r->pcm->info().tuneFrames > 0)
+            return r;
+    }
+    return nullptr;
+}
+
 class SdlMusic : public MusicDevice {
 public:
     explicit SdlMusic(Engine* engine) : e_(engine) {}
     void detach() { e_ = nullptr; }
     bool open(const Bytes& smf) override {
         Engine* e = e_;
-        if (!e || !e->synth) return false;
+        if (!e) return false;
+        std::unique_ptr<Render> old;  // freed after the lock is let go
+        if (auto r = readRender(*e, smf)) {
+            std::lock_guard<std::mutex> lock(e->m);
+            forgetTune(*e);
+            old = std::move(e->render);
+            e->render = std::move(r);
+            e->startPass();
+            return true;
+        }
         const auto s = smfSummary(smf);
         if (!s || s->smpte) return false;  // the player reads tempo-based files only
+        if (!ensureSynth(*e)) return false;
         std::lock_guard<std::mutex> lock(e->m);
-        e->playing = false;
-        e->ended = false;
-        e->tuneStartFrame = -1;
+        forgetTune(*e);
+        old = std::move(e->render);
         e->tune = smf;
         fluid_synth_system_reset(e->synth);  // each tune starts from the General MIDI defaults
         if (!e->makePlayer()) {
@@ -213,7 +370,11 @@ public:
         Engine* e = e_;
         if (!e) return false;
         std::lock_guard<std::mutex> lock(e->m);
-        if (!e->player || fluid_player_play(e->player) != FLUID_OK) return false;
+        if (e->render) {
+            if (e->current < 0) return false;
+        } else if (!e->player || fluid_player_play(e->player) != FLUID_OK) {
+            return false;
+        }
         if (!e->playing) e->tuneStartFrame = -1;
         e->ended = false;
         e->playing = true;
@@ -229,6 +390,21 @@ public:
         Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
+        if (e->render) {
+            // The run so far rings on with the release rendered after the
+            // tune's last tick, over the new run's start; one stopped short
+            // of its end fades out instead.
+            if (e->current >= 0) {
+                Pass& p = e->passes[size_t(e->current)];
+                if (!e->playing && p.pos == 0) p.active = false;
+                else if (p.pos < e->render->pcm->info().tuneFrames) p.fade = kCutFadeFrames;
+            }
+            e->playing = false;
+            e->ended = false;
+            e->tuneStartFrame = -1;
+            e->startPass();
+            return;
+        }
         if (!e->player) return;
         e->playing = false;
         e->ended = false;
@@ -241,24 +417,32 @@ public:
         Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
+        e->dropPasses();  // silent at once
         if (e->player) fluid_player_stop(e->player);
-        if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);  // silent at once
+        if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);
         e->playing = false;
         e->ended = false;
     }
     void close() override {
         Engine* e = e_;
         if (!e) return;
+        std::unique_ptr<Render> old;
         std::lock_guard<std::mutex> lock(e->m);
-        e->dropPlayer();
-        if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);
-        e->tune.clear();
-        e->playing = false;
-        e->ended = false;
-        e->tuneStartFrame = -1;
+        forgetTune(*e);
+        old = std::move(e->render);
     }
 
 private:
+    // With m held: no tune open, nothing sounding.
+    static void forgetTune(Engine& e) {
+        e.dropPasses();
+        e.dropPlayer();
+        if (e.synth) fluid_synth_all_sounds_off(e.synth, -1);
+        e.tune.clear();
+        e.playing = false;
+        e.ended = false;
+        e.tuneStartFrame = -1;
+    }
     Engine* e_;
 };
 
@@ -293,27 +477,62 @@ bool fileExists(const char* path) {
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The synthesizer with the best soundfont installed; false when there is none.
+// The synthesizer with the best soundfont installed, made on the game's
+// thread and handed to the audio thread whole; false when there is none.
 bool startSynth(Engine& e) {
     e.log.listen();
     const SynthLog::GlibLogTaken glib(e.log);
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
     for (const GmSoundfont& sf : gmSoundfonts()) {
         if (!fileExists(sf.path)) continue;
-        if (!e.settings) e.settings = newGameSynthSettings(double(e.rate));
-        if (!e.settings) return false;
-        if (!e.synth) e.synth = new_fluid_synth(e.settings);
-        if (!e.synth) return false;
+        if (!settings) settings = newGameSynthSettings(double(e.rate));
+        if (!settings) break;
+        if (!synth) synth = new_fluid_synth(settings);
+        if (!synth) break;
         e.log.take();
-        if (fluid_synth_sfload(e.synth, sf.path, 1) != FLUID_FAILED) {
-            e.soundfont = sf.path;
+        if (fluid_synth_sfload(synth, sf.path, 1) != FLUID_FAILED) {
             e.log.take();
+            std::lock_guard<std::mutex> lock(e.m);
+            e.settings = settings;
+            e.synth = synth;
+            e.soundfont = sf.path;
             return true;
         }
         std::fprintf(stderr, "valmerio: the soundfont %s cannot be read (%s)\n", sf.path, e.log.take().c_str());
     }
-    if (e.synth) delete_fluid_synth(e.synth);
-    e.synth = nullptr;
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
     return false;
+}
+
+// Game thread: the synthesizer, loaded at the first tune that needs it (a
+// tune without a render, such as a player's own); tried once.
+bool ensureSynth(Engine& e) {
+    if (e.synth) return true;
+    if (e.synthTried) return false;
+    e.synthTried = true;
+    if (startSynth(e)) return true;
+    if (e.installedSoundfont.empty())
+        std::fprintf(stderr,
+                     "valmerio: no General MIDI soundfont in /usr/share/sounds/sf2; tunes the game has no render of "
+                     "are silent (install the package timgm6mb-soundfont)\n");
+    return false;
+}
+
+// The renders in `dir`, by their first bytes.
+std::vector<RenderFile> findRenders(const std::string& dir) {
+    std::vector<RenderFile> out;
+    if (dir.empty()) return out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".vmt") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::array<uint8_t, kTunePcmHeaderBytes> head{};
+        if (!in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) continue;
+        if (auto info = readTunePcmInfo(head)) out.push_back({*info, entry.path().string()});
+    }
+    return out;
 }
 
 }  // namespace
@@ -347,7 +566,7 @@ struct SdlAudio::Parts {
     uint64_t framesAtClose = 0;              // the stream's length once the device is closed
 };
 
-SdlAudio::SdlAudio() : p_(std::make_unique<Parts>()) {
+SdlAudio::SdlAudio(const std::string& renderedTunes) : p_(std::make_unique<Parts>()) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", SDL_GetError());
         return;
@@ -370,10 +589,10 @@ SdlAudio::SdlAudio() : p_(std::make_unique<Parts>()) {
     int freq = kRate, channels = 2;
     Uint16 format = AUDIO_S16SYS;
     if (Mix_QuerySpec(&freq, &format, &channels) != 0) e->rate = freq;
-    if (!startSynth(*e))
-        std::fprintf(stderr,
-                     "valmerio: no General MIDI soundfont in /usr/share/sounds/sf2; the music is silent "
-                     "(install the package timgm6mb-soundfont)\n");
+    // Nothing of the synthesizer is loaded yet: the game's own tunes play
+    // from their renders.
+    if (const GmSoundfont* sf = installedSoundfont()) e->installedSoundfont = sf->path;
+    e->renders = findRenders(renderedTunes);
     Mix_HookMusic(renderMusic, e);
     p_->sdlMusic = std::make_unique<SdlMusic>(e);
     p_->sdlWaves = std::make_unique<SdlWaves>(e);
@@ -408,6 +627,7 @@ void SdlAudio::close() {
     {
         std::lock_guard<std::mutex> lock(e->m);
         e->dropPlayer();
+        e->render.reset();
         if (e->synth) delete_fluid_synth(e->synth);
         if (e->settings) delete_fluid_settings(e->settings);
     }
@@ -425,7 +645,10 @@ SdlAudioProbe SdlAudio::probe() const {
         return p;
     }
     p.mixerOpen = true;
-    p.soundfont = e->soundfont;
+    p.soundfont = e->synth ? e->soundfont : e->installedSoundfont;
+    p.synthLoaded = e->synth != nullptr;
+    p.renders = int(e->renders.size());
+    p.rendered = e->render != nullptr;
     p.rate = e->rate;
     p.bufferFrames = kChunkFrames;
     p.framesMixed = e->framesMixed.load(std::memory_order_acquire);

@@ -14,7 +14,11 @@ namespace vm {
 
 struct SdlAudioProbe {
     bool mixerOpen = false;     // an audio device is open
-    std::string soundfont;      // the soundfont the synthesizer plays, empty: music is silent
+    std::string soundfont;      // the soundfont the synthesizer plays (loaded at the first tune
+                                // without a render), empty: none, such tunes are silent
+    bool synthLoaded = false;   // the synthesizer and its soundfont are loaded
+    int renders = 0;            // renders of tunes found in the folder the device was given
+    bool rendered = false;      // the open tune plays from its render
     int rate = 0;               // frames a second of the output stream
     int bufferFrames = 0;       // frames the mixer asks for at a time
     uint64_t framesMixed = 0;   // frames mixed so far; after closing, the total
@@ -25,9 +29,14 @@ struct SdlAudioProbe {
 // The real sound, opened at construction and closed at destruction (or by
 // close(), after which the devices stay valid and silent). Without an audio
 // device the devices are silent and one line on stderr says so.
+//
+// A tune plays from its render in `renderedTunes` (a folder of the files
+// render_tune --game makes: the same synthesizer, settings and soundfont)
+// when one names that very tune file; any other tune is synthesized live,
+// the synthesizer and its soundfont loaded at the first such tune.
 class SdlAudio {
 public:
-    SdlAudio();
+    explicit SdlAudio(const std::string& renderedTunes = {});
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;

@@ -238,6 +238,7 @@ int Session::run() {
             if (instance_.raiseRequested()) {
                 window_.raise();
                 host_.trace("raised by a second start");
+                instance_.raised();
             }
             wake = driver_.pump(clock());
             if (!driver_.running() || endsEarly()) return 0;
@@ -293,13 +294,32 @@ int runSdlGame(const SdlOptions& opt) {
         std::cerr << "valmerio: " << why << "\n";
         return 1;
     }
-    InstanceLock instance;
+    const std::string display = displayName(SDL_GetCurrentVideoDriver());
+    InstanceLock instance(display);
     if (instance.heldElsewhere()) {
-        // Nothing is opened and nothing written; the player is told, and the
-        // window that runs comes to the front.
-        std::cerr << "valmerio: the game is already running"
-                  << (instance.holder() ? " (process " + std::to_string(instance.holder()) + ")" : std::string())
-                  << (instance.askHolderToRaise() ? "; its window comes to the front" : "") << "\n";
+        // Nothing is opened and nothing written. On this display the window
+        // that runs is asked to come to the front; the player is told what
+        // came of it, and nothing that cannot be known is claimed.
+        const std::string process = instance.holder() ? " (process " + std::to_string(instance.holder()) + ")" : "";
+        const std::string there = instance.holderDisplay();
+        if (!there.empty() && there != display) {
+            const std::string shown = there.rfind("x11 ", 0) == 0       ? "DISPLAY=" + there.substr(4)
+                                      : there.rfind("wayland ", 0) == 0 ? "WAYLAND_DISPLAY=" + there.substr(8)
+                                                                        : there;
+            std::cerr << "valmerio: the game runs on another display (" << shown << ")" << process
+                      << "; its window cannot come to this one\n";
+            return 0;
+        }
+        std::cerr << "valmerio: the game is already running" << process;
+        switch (instance.askHolderToRaise(5000)) {
+        case InstanceLock::Raise::Raised: std::cerr << "; its window comes to the front"; break;
+        case InstanceLock::Raise::Stopped: std::cerr << ", but it is stopped: its window cannot come to the front"; break;
+        case InstanceLock::Raise::NoAnswer:
+            std::cerr << ", but it does not answer: it was asked to bring its window to the front";
+            break;
+        case InstanceLock::Raise::NotAsked: break;
+        }
+        std::cerr << "\n";
         return 0;
     }
     instance.listenForRaise();
@@ -320,16 +340,18 @@ int runSdlGame(const SdlOptions& opt) {
         return 1;
     }
 
-    SdlPictureDecoder pictures;
+    SdlPictureDecoder decoder;
+    KeptPictureDecoder pictures(decoder);
     auto fonts = makeSystemFontRasterizer();
-    SdlAudio audio;  // closed on every way out
+    SdlAudio audio(files.gameDir() + "/midi/rendered");  // closed on every way out
     StderrTraceHost host(std::getenv("VALMERIO_TRACE") != nullptr, opt.onTrace);
     // A recorded session keeps the game's own clock the way a headless run
     // does, so that its script replays exactly.
     Recorder recorder;
     if (!opt.record.empty()) {
         const auto probe = audio.probe();
-        if (!recorder.open(opt.record, files, !probe.mixerOpen || probe.soundfont.empty(), why)) {
+        const bool silent = !probe.mixerOpen || (probe.soundfont.empty() && probe.renders == 0);
+        if (!recorder.open(opt.record, files, silent, why)) {
             std::cerr << "valmerio: " << why << "\n";
             return 1;
         }

@@ -147,8 +147,16 @@ void SdlWindow::present(Driver& driver) {
     if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
     driver.composeInto(static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
     SDL_UnlockTexture(tex_);
-    SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
-    SDL_RenderClear(ren_);
+    // The picture covers the whole window unless it is letterboxed (a
+    // fullscreen window of another shape): only then are there bars to black.
+    int ow = 0, oh = 0;
+    float sx = 1, sy = 1;
+    SDL_GetRendererOutputSize(ren_, &ow, &oh);
+    SDL_RenderGetScale(ren_, &sx, &sy);
+    if (ow != int(float(kClientWidth) * sx + 0.5f) || oh != int(float(kClientHeight) * sy + 0.5f)) {
+        SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+        SDL_RenderClear(ren_);
+    }
     SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
     SDL_RenderPresent(ren_);
 }

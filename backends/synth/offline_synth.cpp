@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "backends/synth/synth_settings.h"
+#include "formats/fnv1a.h"
+#include "formats/tune_pcm.h"
 
 namespace vm {
 
@@ -112,11 +114,21 @@ std::optional<RenderedTune> renderTune(std::span<const uint8_t> smf, const std::
     }
     out.tuneFrames = out.pcm.size() / 2;
     // The game releases the last notes rather than cutting them.
-    fluid_player_stop(p.player);
     fluid_synth_all_notes_off(p.synth, -1);
     const size_t tailBlocks = size_t(std::ceil(tailSeconds * kGameAudioRate / kBlockFrames));
     for (size_t k = 0; k < tailBlocks; ++k) render();
     return out;
+}
+
+std::optional<std::vector<uint8_t>> renderTuneFile(std::span<const uint8_t> smf, const std::string& soundfontPath,
+                                                   std::string* why) {
+    auto r = renderTune(smf, soundfontPath, kRenderedTailSeconds, 600, why);
+    if (!r) return std::nullopt;
+    if (r->cutShort) {
+        if (why) *why = "the tune is longer than ten minutes";
+        return std::nullopt;
+    }
+    return encodeTunePcm(r->pcm, {kGameAudioRate, r->pcm.size() / 2, r->tuneFrames, fnv1a(smf), smf.size()});
 }
 
 Level level(std::span<const int16_t> samples) {

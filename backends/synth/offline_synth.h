@@ -34,6 +34,16 @@ struct RenderedTune {
 std::optional<RenderedTune> renderTune(std::span<const uint8_t> smf, const std::string& soundfontPath,
                                        double tailSeconds, double maxSeconds = 600, std::string* why = nullptr);
 
+// The release the game's renders keep after a tune's last tick: the last
+// notes and the reverb die away within about a second and a half.
+constexpr double kRenderedTailSeconds = 2.0;
+
+// The tune rendered as the game plays it, as a render file (formats/
+// tune_pcm.h) that names the tune file by its hash and length. nullopt,
+// with the reason in *why, as renderTune.
+std::optional<std::vector<uint8_t>> renderTuneFile(std::span<const uint8_t> smf, const std::string& soundfontPath,
+                                                   std::string* why = nullptr);
+
 // Levels in dBFS, full scale 32768; silence is -200.
 struct Level {
     double rmsDb = -200;

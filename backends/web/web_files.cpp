@@ -89,12 +89,27 @@ FileError WebFileSystem::remove(const std::string& gamePath) { return removeReal
 
 bool WebFileSystem::exists(const std::string& gamePath) { return find(resolve(gamePath)) != nullptr; }
 
-FileError WebFileSystem::copyFile(const std::string& srcReal, const std::string& dstReal) {
-    const Bytes* src = find(srcReal);
-    if (!src) return FileError::NotFound;
-    if (!startsWith(dstReal, kDownloads)) return FileError::PathNotFound;
-    downloads_.emplace_back(dstReal.substr(std::char_traits<char>::length(kDownloads)), *src);
-    return FileError::None;
+// The download folder as the bonus copy's place: a picture of the same
+// name handed over before is replaced.
+class WebDownloads : public BonusFolder {
+public:
+    explicit WebDownloads(WebFileSystem& files) : files_(files) {}
+    const std::string& prefix() const override { return prefix_; }
+    FileError put(const std::string& srcReal, const std::string& name) override {
+        const Bytes* src = files_.find(srcReal);
+        if (!src) return FileError::NotFound;
+        files_.removeReal(prefix_ + name);
+        files_.downloads_.emplace_back(name, *src);
+        return FileError::None;
+    }
+
+private:
+    WebFileSystem& files_;
+    const std::string prefix_ = kDownloads;
+};
+
+std::unique_ptr<BonusFolder> WebFileSystem::openBonusFolder(const std::string&) {
+    return std::make_unique<WebDownloads>(*this);
 }
 
 FileError WebFileSystem::removeReal(const std::string& real) {

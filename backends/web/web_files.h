@@ -31,12 +31,9 @@ public:
     FileError writeAtomic(const std::string& gamePath, const Bytes& data) override;
     FileError remove(const std::string& gamePath) override;
     bool exists(const std::string& gamePath) override;
-    FileError copyFile(const std::string& srcReal, const std::string& dstReal) override;
-    FileError removeReal(const std::string& real) override;
-    bool isReadOnlyReal(const std::string&) override { return false; }
     // A page reaches no drive or folder of the player's: whatever line 9
     // says, the pictures are offered as downloads.
-    BonusDestination bonusTarget(const std::string&) override { return {"downloads/", FileError::None}; }
+    std::unique_ptr<BonusFolder> openBonusFolder(const std::string& drive) override;
     std::string gameDir() const override { return "game"; }
     std::string dataDir() const override { return "storage"; }
 
@@ -45,6 +42,8 @@ public:
     std::vector<std::pair<std::string, Bytes>> takeDownloads();
 
 private:
+    friend class WebDownloads;
+    FileError removeReal(const std::string& real);
     const Bytes* find(const std::string& real) const;
     bool isPlayerFile(const std::string& real) const;
 

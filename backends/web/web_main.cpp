@@ -1,14 +1,17 @@
 // The browser edition's entry points. The page (site/page.js) fetches the
 // game folder, hands it over file by file, starts the game on the player's
-// first gesture and then calls `vm_pump` whenever a timer is due and
-// `vm_frame` on each animation frame. Everything runs on the page's one
-// thread, as the window's messages did.
+// first gesture, then calls `vm_pump` when the driver asks to be pumped and
+// `vm_frame` on the animation frame after the game made a new one.
+// Everything runs on the page's one thread, as the window's messages did.
 #include <emscripten.h>
 #include <wasm_simd128.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/web/web_audio.h"
 #include "backends/web/web_files.h"
@@ -16,6 +19,7 @@
 #include "backends/web/web_picture.h"
 #include "driver/driver.h"
 #include "formats/fnv1a.h"
+#include "formats/utf8.h"
 #include "graphics/compose.h"
 
 namespace vm {
@@ -49,6 +53,41 @@ public:
     }
 };
 
+// While files the game may need next are still on their way (the rest of
+// the game folder, the glyph atlas), an input that could lead past the
+// screens the first part of the folder holds waits for them: it is held
+// until they arrive, and dropped when the game has moved on to another
+// screen meanwhile (a key on the rights screen does not skip the title
+// later). A selection screen takes its keys at once: the only one there is
+// before the rest arrives is the settings screen of a first start, whose
+// answers lead to the opening, which the first part holds.
+class HeldInputs {
+public:
+    using Input = std::function<void(uint64_t now)>;
+    bool pending = false;
+    // True when `input` was taken to be given later.
+    bool hold(const Game& g, Input input) {
+        if (!pending || g.tickMode == tick::Selecting) return false;
+        if (inputs_.empty()) screen_ = screenOf(g);
+        inputs_.push_back(std::move(input));
+        return true;
+    }
+    // The files arrived: what was held goes to the game now, if it still
+    // shows the screen the inputs were made on.
+    void release(const Game& g, uint64_t now) {
+        pending = false;
+        std::vector<Input> held;
+        held.swap(inputs_);
+        if (screenOf(g) != screen_) return;
+        for (auto& input : held) input(now);
+    }
+
+private:
+    static std::array<int, 4> screenOf(const Game& g) { return {g.tickMode, g.eventNo, g.switchNo, g.selectScreen}; }
+    std::vector<Input> inputs_;
+    std::array<int, 4> screen_{};
+};
+
 struct WebGame {
     WebFileSystem files{[](const std::string& name, const Bytes& data) {
                             return vmjs_store(name.c_str(), data.data(), int(data.size())) != 0;
@@ -61,7 +100,9 @@ struct WebGame {
     PageHost host;
     std::unique_ptr<Driver> driver;
     VirtualClock virtualClock;
+    HeldInputs held;
     std::string error, text;
+    uint64_t wordsTold = 0;  // the driver's count of word changes when the page last heard
     std::vector<uint32_t> rgba;  // the frame as the canvas takes it
     bool running = false;
 
@@ -157,11 +198,29 @@ EMSCRIPTEN_KEEPALIVE double vm_pump(double nowMs) {
 }
 
 // What the page should do after a pump, in one answer: 1, a new frame to
-// draw; 2, the bonus pictures are wanted (an episode was seen).
+// draw; 2, the bonus pictures are wanted (an episode was seen); 4, the
+// words the picture shows changed (vm_words); 8, the game draws its texts
+// in a system font beyond the settings screen (the whole glyph atlas is wanted).
 EMSCRIPTEN_KEEPALIVE int vm_news() {
     auto& w = web();
     if (!w.driver) return 0;
-    return (w.driver->frameChanged() ? 1 : 0) | (w.driver->bonusPicturesWanted() ? 2 : 0);
+    const uint64_t words = w.driver->wordsChanges();
+    const bool wordsNew = words != w.wordsTold;
+    w.wordsTold = words;
+    // The settings screen draws in a system face too, with the few
+    // characters of its own that the page's first glyph file holds.
+    const vm::Game& g = w.driver->game();
+    const bool systemFont = g.fontChoice != 0 && !g.ConfigrationS.visible;
+    return (w.driver->frameChanged() ? 1 : 0) | (w.driver->bonusPicturesWanted() ? 2 : 0) | (wordsNew ? 4 : 0) |
+           (systemFont ? 8 : 0);
+}
+
+// The words the picture shows now, as UTF-8 lines (the message, then "▶ "
+// and the choice under the cursor), for the page's live region.
+EMSCRIPTEN_KEEPALIVE const char* vm_words() {
+    auto& w = web();
+    w.text = w.driver ? vm::utf8(w.driver->words()) : "";
+    return w.text.c_str();
 }
 
 // Tests: a virtual clock, every firing at its own deadline up to `ms`, as
@@ -178,11 +237,30 @@ EMSCRIPTEN_KEEPALIVE double vm_advance_to(double ms) {
     return double(w.driver->timers().nextDeadline());
 }
 
+// 1 while files the game may need next are on their way: inputs that could
+// lead past what is here wait (HeldInputs); 0 when they arrived: what was
+// held goes to the game at `nowMs`.
+EMSCRIPTEN_KEEPALIVE void vm_files_pending(int pending, double nowMs) {
+    auto& w = web();
+    if (pending) {
+        w.held.pending = true;
+        return;
+    }
+    if (!w.driver) {
+        w.held.pending = false;
+        return;
+    }
+    w.guarded([&] { w.held.release(w.driver->game(), uint64_t(nowMs)); });
+}
+
 EMSCRIPTEN_KEEPALIVE void vm_key(int down, int vk, double nowMs) {
     auto& w = web();
     w.guarded([&] {
-        if (down) w.driver->keyDown(vk, uint64_t(nowMs));
-        else w.driver->keyUp(vk, uint64_t(nowMs));
+        auto input = [&w, down, vk](uint64_t now) {
+            if (down) w.driver->keyDown(vk, now);
+            else w.driver->keyUp(vk, now);
+        };
+        if (!w.held.hold(w.driver->game(), input)) input(uint64_t(nowMs));
     });
 }
 
@@ -195,7 +273,8 @@ EMSCRIPTEN_KEEPALIVE void vm_pad(int pad, int buttons, double stickX, double sti
         r.up = buttons & 1, r.down = buttons & 2, r.left = buttons & 4, r.right = buttons & 8;
         r.south = buttons & 16, r.east = buttons & 32;
         r.stickX = float(stickX), r.stickY = float(stickY);
-        w.driver->pad(pad, r, uint64_t(nowMs));
+        auto input = [&w, pad, r](uint64_t now) { w.driver->pad(pad, r, now); };
+        if (!w.held.hold(w.driver->game(), input)) input(uint64_t(nowMs));
     });
 }
 
@@ -209,7 +288,10 @@ EMSCRIPTEN_KEEPALIVE void vm_pad_gone(int pad, double nowMs) {
 EMSCRIPTEN_KEEPALIVE void vm_pointer(int x, int y, int secondary, double nowMs) {
     auto& w = web();
     w.guarded([&] {
-        w.driver->pointer(x, y, secondary ? vm::PointerButton::Secondary : vm::PointerButton::Primary, uint64_t(nowMs));
+        auto input = [&w, x, y, secondary](uint64_t now) {
+            w.driver->pointer(x, y, secondary ? vm::PointerButton::Secondary : vm::PointerButton::Primary, now);
+        };
+        if (!w.held.hold(w.driver->game(), input)) input(uint64_t(nowMs));
     });
 }
 

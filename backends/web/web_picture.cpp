@@ -101,6 +101,8 @@ std::optional<Image> WebPictureDecoder::decode(const Bytes& data, std::string* w
         if (why) *why = *refusal;
         return std::nullopt;
     }
+    // libjpeg for a JPEG; stb_image holds only its PNG and BMP readers, of
+    // which the signature checked above lets just the one of its kind in.
     return isJpeg(data) ? decodeJpeg(data, why) : decodeStb(data, why);
 }
 

@@ -3,7 +3,7 @@
 #   rw_start GAME_DIR SCREEN [EXTRA_ENV...]   SCREEN: settings, menu or credits
 # sets $work (the copy), $disp, $game (the pid), $trace; rw_cleanup ends all.
 rw_xvfb= game=
-rw_cleanup() { for p in $game $rw_xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; [ -n "${work:-}" ] && rm -rf "$work"; }
+rw_cleanup() { for p in $game $rw_xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; if [ -n "${work:-}" ]; then rm -rf "$work"; fi; }
 
 rw_waitfor() {  # a line of the game's trace, up to 30 s
   for _ in $(seq 600); do grep -q "$1" "$trace" && return 0; sleep 0.05; done

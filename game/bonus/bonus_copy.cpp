@@ -5,8 +5,8 @@
 // with other media or give up.
 //
 // Where the copies go is the platform's reading of `bonusDrive` (a drive
-// letter, a folder or nothing); the game only names each picture in it and
-// tells the player the failure when there is no such place.
+// letter, a folder or nothing), opened once for each run of the copy; the
+// game only names each picture in it and tells the player the failure.
 #include "scenes/steps.h"
 #include "formats/utf8.h"
 
@@ -19,15 +19,15 @@ constexpr const char* kTheme = "midi\\Gabriels_theme.dsm";
 // Row of the director's column that tells the player about a failure.
 int failureRow(FileError e) {
     switch (e) {
-    case FileError::NotReady: return 35;
-    case FileError::AccessDenied: return 36;
-    case FileError::DiskFull: return 37;
-    case FileError::BadName: return 38;
-    case FileError::ReadOnlyFile: return 39;
-    case FileError::PathNotFound: return 40;
-    case FileError::NotFound: return 41;
-    case FileError::IoError: return 42;
-    default: return 46;
+    case FileError::NotReady: return row::CopyNoMedium;
+    case FileError::AccessDenied: return row::CopyWriteProtected;
+    case FileError::DiskFull: return row::CopyMediumFull;
+    case FileError::BadName: return row::CopyBadDisk;
+    case FileError::ReadOnlyFile: return row::CopyReadOnlyFile;
+    case FileError::PathNotFound: return row::CopyNoTarget;
+    case FileError::NotFound: return row::CopyGameFileMissing;
+    case FileError::IoError: return row::CopyDriveError;
+    default: return row::CopyFailed;
     }
 }
 
@@ -35,31 +35,31 @@ int failureRow(FileError e) {
 
 void Game::おまけファイルコピー(const std::u32string& source, const std::u32string& target) {
     stepNo = 0;
-    const BonusDestination to = svc.files.bonusTarget(utf8(bonusDrive));
-    const std::string real = to.prefix + utf8(target);
-    FileError err = to.error;
-    if (err == FileError::None) {
-        // A read-only file of the same name stays where it is, and the copy
-        // then fails on it. Any other failure of the delete is of no interest.
-        if (!svc.files.isReadOnlyReal(real)) svc.files.removeReal(real);
-        err = svc.files.copyFile(svc.files.resolve("graphic\\omake\\" + utf8(source)), real);
-    }
-    trace("bonus copy " + utf8(numberText) + " -> " + real + " " + fileErrorName(err));
+    // Called on its own, it opens the place for its one picture.
+    std::unique_ptr<BonusFolder> own;
+    if (!bonusFolder) own = svc.files.openBonusFolder(utf8(bonusDrive));
+    BonusFolder& to = bonusFolder ? *bonusFolder : *own;
+    const FileError err = to.put(svc.files.resolve("graphic\\omake\\" + utf8(source)), utf8(target));
+    trace("bonus copy " + utf8(numberText) + " -> " + tracedPath(to.prefix() + utf8(target)) + " " + fileErrorName(err));
     if (err == FileError::None) {
         stepNo = 501;
         return;
     }
     Message(0, failureRow(err), 0);
-    keyCode = 0;
+    keyCode = key::None;
     stepNo = 505;
 }
 
+// The place is opened once for the whole run: a medium pulled out during
+// it fails the next picture, never sends it elsewhere.
 void Game::本ソフトからの対象() {
+    bonusFolder = svc.files.openBonusFolder(utf8(bonusDrive));
     for (int n = 1; n <= 18; ++n) {
         数字変換(n);
         おまけファイルコピー(U"Captive" + numberText + U".dsz", U"Captive" + numberText + U".png");
-        if (stepNo != 501) return;
+        if (stepNo != 501) break;
     }
+    bonusFolder.reset();
 }
 
 void Game::イベント_ブロマイドコピー() {
@@ -75,54 +75,54 @@ void Game::イベント_ブロマイドコピー() {
     case 3:
         メッセージウインドゥ出現();
         キャラクター立ち絵出現("charact\\Gabe_1.dsg", "charact\\Gabe_1m.dsg", -1, 0);
-        Message(0, 23, 0);
+        Message(0, row::CopyThanks, 0);
         stepNo = 4;
         break;
     case 4: kwtt(); break;
-    case 5: Message(0, 24, 0); break;
+    case 5: Message(0, row::CopyOffer, 0); break;
     case 6: kwtt(); break;
-    case 7: Message(0, 25, 0); break;
+    case 7: Message(0, row::CopyWhenReady, 0); break;
     case 8: kwtt(); break;
     case 9:
         // The notice goes up on this tick; the next lets it reach the screen
         // before the copy holds the window.
         midistop();
-        Message(0, 44, 1);
+        Message(0, row::Copying, 1);
         break;
     case 10: stepNo = 500; break;
     case 500: 本ソフトからの対象(); break;
     case 501: stepNo = 11; break;
     case 11:
         Midiplay(kTheme, 1);
-        Message(0, 26, 0);
+        Message(0, row::CopyDone, 0);
         break;
     case 12: kwtt(); break;
     case 13: stepNo = 15; break;  // there is no step 14
     case 31: メッセージウインドゥ消去(); break;
     case 32: 画面エフェクト処理(); break;
     case 33:
-        総合(0);
+        総合(tick::Nothing);
         stepNo = 9999;
         midistop();
-        evttr2(8);
+        evttr2(sw::IntoSubmenu);
         break;
     case 505: kwtt(); break;
     case 506:
-        Message(0, 45, 1);
+        Message(0, row::CopyRetry, 1);
         keyAnswer = -1;
-        keyCode = 0;
+        keyCode = key::None;
         break;
     case 507: kwtt(); break;
     case 508:
         if (keyAnswer == 1) {
-            Message(0, 44, 1);
+            Message(0, row::Copying, 1);
             stepNo = 500;
         } else if (keyAnswer == 2) {
-            Message(0, 43, 0);
+            Message(0, row::CopyGivenUp, 0);
             stepNo = 30;
         } else {
             Soundpl(2);
-            keyCode = 0;
+            keyCode = key::None;
             stepNo = 507;
         }
         break;

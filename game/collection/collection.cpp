@@ -12,7 +12,8 @@ constexpr int kCellWidth = 160, kCellHeight = 120;
 // 0 for an item this volume has no scene for.
 int sceneOfItem(int item, int view) {
     if (item < 1 || item > 3) return 0;
-    return 7 + 2 * (item - 1) + (view == 1 ? 1 : 0);
+    // Each episode's costume version is the scene after it.
+    return scene::Anthology1 + 2 * (item - 1) + (view == 1 ? 1 : 0);
 }
 
 }  // namespace
@@ -20,9 +21,9 @@ int sceneOfItem(int item, int view) {
 void Game::コレクション前() {
     collectionExit = 0;
     コレクション画面出現();
-    selectScreen = 4;
+    selectScreen = screen::Collection;
     アイテム一覧();  // the highlight goes on the first cell
-    総合(3);
+    総合(tick::Selecting);
 }
 
 void Game::コレクション画面出現() {
@@ -94,20 +95,20 @@ void Game::コレクション選択右() { moveCursor(collectionColumn, +1, 2, t
 
 void Game::コレクション選択決定() {
     trace("select collection decide " + std::to_string(collectionRow) + " " + std::to_string(collectionColumn));
-    keyCode = 0;
+    keyCode = key::None;
     コレクション画面消去();
     collectionExit = 1;
     Soundpl(0);
-    evttr2(6);
+    evttr2(sw::OutOfCollection);
 }
 
 void Game::コレクション選択取消() {
     trace("select collection cancel");
-    keyCode = 0;
+    keyCode = key::None;
     コレクション画面消去();
     collectionExit = 2;
     Soundpl(0);
-    evttr2(6);
+    evttr2(sw::OutOfCollection);
 }
 
 // ---- switches ----
@@ -122,7 +123,7 @@ void Game::コレクション画面前切り替え() {
         画面エフェクト処理();
         break;
     case 3:
-        総合(0);
+        総合(tick::Nothing);
         コレクション前();
         break;
     default:
@@ -133,22 +134,22 @@ void Game::コレクション画面前切り替え() {
 // Switch 6: out of the collection.
 void Game::コレクション画面後切り替え() {
     closeThen([this] {
-        if (collectionExit == 1) evttr2(7);
-        else if (collectionExit == 2) evttr2(2);
+        if (collectionExit == 1) evttr2(sw::ChosenScene);
+        else if (collectionExit == 2) evttr2(sw::IntoMenu);
     });
 }
 
 // Switch 7: the scene of the chosen cell.
 void Game::イベント_ギャラリー() {
-    総合(0);
+    総合(tick::Nothing);
     if (stepNo != 1) return;
     const int r = collectionRow, c = collectionColumn;
-    const int scene = comingSoonFlags[r][c][collectionPage][costumeView] == -1
-                          ? 5
-                          : sceneOfItem(itemNumbers[r][c], costumeView);
+    const int chosen = comingSoonFlags[r][c][collectionPage][costumeView] == -1
+                           ? scene::ComingSoon
+                           : sceneOfItem(itemNumbers[r][c], costumeView);
     // An available cell without a scene of this volume would leave the game
     // with nothing to run; it shows the coming-soon scene instead.
-    evttr(scene != 0 ? scene : 5);
+    evttr(chosen != 0 ? chosen : scene::ComingSoon);
 }
 
 }  // namespace vm

@@ -26,7 +26,7 @@ void Game::スタッフ前切り替え() {
         break;
     case 2: 画面エフェクト処理(); break;
     case 3:
-        総合(0);
+        総合(tick::Nothing);
         スタッフ表示初期();
         break;
     default: break;
@@ -50,7 +50,7 @@ void Game::スタッフ表示初期() {
     creditRow = 0;
     scrollStep = kRowDue;
     totalInterval = creditsInterval[size_t(cpuClass)];
-    総合(7);
+    総合(tick::Credits);
 }
 
 void Game::スタッフ表示中() {
@@ -60,11 +60,12 @@ void Game::スタッフ表示中() {
         if (creditRow >= int(creditLines.size()) || creditLines[size_t(creditRow)] == U"*") {
             trace("credits end at row " + std::to_string(creditRow));
             midistop();
-            総合(0);
-            evttr2(4);
+            総合(tick::Nothing);
+            evttr2(sw::OutOfCredits);
             return;
         }
         scrollStep = 0;
+        scrollBeforeRow();
         const std::u32string& line = creditLines[size_t(creditRow)];
         if (!line.empty()) {
             const int x = 384 - 16 * int(line.size());
@@ -98,27 +99,38 @@ void Game::スタッフ表示中() {
 //   Buffer1      = (background AND mask) XOR layer, the window = Buffer1.
 void Game::scrollTick() {
     ++pendingScroll;
+    scrollRowsAboveOwed = false;  // after a tick all of them follow from the layer
     sprite.penMix = PenMix::CopyPen;  // as the tick's invert leaves it
     for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1}) s->owe(&rollWork_);
     Form1.changed();  // a new frame is due, when someone wants one
 }
 
-void Game::settleScroll() {
-    const bool window = Form1.owes(&rollWork_);
-    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1})
-        if (s->owes(&rollWork_)) s->settled();
-    const int k = pendingScroll;
-    pendingScroll = 0;
-    if (k == 0) return;
+namespace {
+bool rollFits(const Surface& efect, const Surface& sprite, const Surface& buffer1, const Surface& buffer2) {
+    const int w = std::min({kScreenW, efect.width(), sprite.width(), buffer1.width(), buffer2.width()});
+    return w > 0 && efect.height() > kScreenH && sprite.height() > kScreenH && buffer1.height() >= kScreenH &&
+           buffer2.height() >= kScreenH;
+}
+}  // namespace
+
+// The layer raised k pixels, and the mask's row below the block inverted k
+// times. The pixels as they lie: the caller has settled the work or owes it.
+void Game::scrollRaiseLayer(int k) {
     const int w = std::min({kScreenW, efect.width(), sprite.width(), Buffer1.width(), buffer2.width()});
     const int h = kScreenH;
-    if (w <= 0 || efect.height() <= h || sprite.height() <= h || Buffer1.height() < h || buffer2.height() < h) return;
     const size_t rowBytes = size_t(w) * 4;
-    for (int y = 0; y < h; ++y) std::memmove(efect.row(y), efect.row(std::min(y + k, h)), rowBytes);
+    for (int y = 0; y < h; ++y) std::memmove(efect.rawRow(y), efect.rawRow(std::min(y + k, h)), rowBytes);
     if (k % 2) {
-        uint32_t* m = sprite.row(h);
+        uint32_t* m = sprite.rawRow(h);
         for (int x = 0; x < w; ++x) m[x] = ~m[x] & 0x00FFFFFFu;
     }
+    efect.changed();
+}
+
+// The mask and Buffer1 rows [from, to) made from the layer as it lies.
+void Game::scrollLayRows(int from, int to) {
+    const int w = std::min({kScreenW, efect.width(), sprite.width(), Buffer1.width(), buffer2.width()});
+    const int h = kScreenH;
     auto lay = [](uint32_t* m, uint32_t* b, const uint32_t* e, const uint32_t* bg, size_t n) {
         for (size_t i = 0; i < n; ++i) {
             const uint32_t mask = ~e[i] & 0x00FFFFFFu;
@@ -126,22 +138,66 @@ void Game::settleScroll() {
             b[i] = (bg[i] & mask) ^ e[i];
         }
     };
+    const int last = std::min(to, h - 1);
     const bool whole = efect.width() == w && sprite.width() == w && Buffer1.width() == w && buffer2.width() == w;
-    if (whole) lay(sprite.row(0), Buffer1.row(0), efect.row(0), buffer2.row(0), size_t(w) * size_t(h - 1));
+    if (whole && from < last)
+        lay(sprite.rawRow(from), Buffer1.rawRow(from), efect.rawRow(from), buffer2.rawRow(from),
+            size_t(w) * size_t(last - from));
     else
-        for (int y = 0; y < h - 1; ++y) lay(sprite.row(y), Buffer1.row(y), efect.row(y), buffer2.row(y), size_t(w));
-    {
-        uint32_t* m = sprite.row(h - 1);
-        const uint32_t* below = sprite.row(h);
-        uint32_t* b = Buffer1.row(h - 1);
-        const uint32_t* e = efect.row(h - 1);
-        const uint32_t* bg = buffer2.row(h - 1);
+        for (int y = from; y < last; ++y) lay(sprite.rawRow(y), Buffer1.rawRow(y), efect.rawRow(y), buffer2.rawRow(y), size_t(w));
+    if (to >= h) {
+        uint32_t* m = sprite.rawRow(h - 1);
+        const uint32_t* below = sprite.rawRow(h);
+        uint32_t* b = Buffer1.rawRow(h - 1);
+        const uint32_t* e = efect.rawRow(h - 1);
+        const uint32_t* bg = buffer2.rawRow(h - 1);
         for (int x = 0; x < w; ++x) {
             m[x] = below[x];
             b[x] = (bg[x] & below[x]) ^ e[x];
         }
     }
+    sprite.changed();
+    Buffer1.changed();
+}
+
+void Game::settleScroll() {
+    const bool window = Form1.owes(&rollWork_);
+    for (Surface* s : {&efect, &sprite, &Buffer1, &buffer2, &Form1})
+        if (s->owes(&rollWork_)) s->settled();
+    const int k = pendingScroll;
+    const bool above = scrollRowsAboveOwed;
+    pendingScroll = 0;
+    scrollRowsAboveOwed = false;
+    if (k == 0 && !above) return;
+    if (!rollFits(efect, sprite, Buffer1, buffer2)) return;
+    if (k > 0) {
+        scrollRaiseLayer(k);
+        scrollLayRows(0, kScreenH);
+    } else {
+        scrollLayRows(0, kRowY);
+    }
     if (window) 画面描き換え();
+}
+
+// A row is about to be drawn into the layer's bottom 32 rows. Until the
+// next tick the mask and Buffer1 show the layer as it was before, so their
+// rows there are made now; their rows above, and the window (which shows
+// none of the bottom rows), depend only on layer rows the row leaves alone,
+// and stay owed. Only the layer itself must be up to date for the drawing.
+void Game::scrollBeforeRow() {
+    if (!efect.owes(&rollWork_)) return;
+    if (!rollFits(efect, sprite, Buffer1, buffer2)) {
+        settleScroll();
+        return;
+    }
+    efect.settled();
+    const int k = pendingScroll;
+    pendingScroll = 0;
+    if (k > 0) {
+        scrollRaiseLayer(k);
+        scrollLayRows(kRowY, kScreenH);
+        scrollRowsAboveOwed = true;
+    }
 }
 
 // The window alone, for a frame to show: Buffer1's rows there are
@@ -157,17 +213,56 @@ void Game::paintScrollWindow(uint32_t* pixels, size_t pitch, int width, int heig
     const int k = pendingScroll;
     const int w = std::min({width, efect.width(), buffer2.width()});
     const int h = std::min({height, kScreenH, buffer2.height()});
+    if (w <= 0 || efect.height() <= kScreenH) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
+            const uint32_t* bg = buffer2.rawRow(y);
+            uint32_t* f = pixels + size_t(y) * pitch;
+            for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
+        }
+        return;
+    }
+    // Most of a frame is the background as it is: only where the layer's
+    // row has ink is it laid over.
+    findLayerInk(w);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* e = efect.rawRow(std::min(y + k, kScreenH));
+        const int from = std::min(y + k, kScreenH);
+        const auto [x0, x1] = layerInk_.spans[size_t(from)];
+        const uint32_t* e = efect.rawRow(from);
         const uint32_t* bg = buffer2.rawRow(y);
         uint32_t* f = pixels + size_t(y) * pitch;
-        for (int x = 0; x < w; ++x) f[x] = bg[x] | e[x];
+        if (x0 >= x1) {
+            std::memcpy(f, bg, size_t(w) * 4);
+            continue;
+        }
+        std::memcpy(f, bg, size_t(x0) * 4);
+        for (int x = x0; x < x1; ++x) f[x] = bg[x] | e[x];
+        std::memcpy(f + x1, bg + x1, size_t(w - x1) * 4);
+    }
+}
+
+// The layer's rows 0 to 576 (the one below the block included), each with
+// the first and one past the last of its first `width` pixels that are not
+// black; an empty span where there are none.
+void Game::findLayerInk(int width) {
+    if (layerInk_.version == efect.version() && layerInk_.width == width) return;
+    layerInk_.version = efect.version();
+    layerInk_.width = width;
+    layerInk_.spans.assign(size_t(kScreenH) + 1, {0, 0});
+    for (int y = 0; y <= kScreenH; ++y) {
+        const uint32_t* e = efect.rawRow(y);
+        int x0 = 0;
+        while (x0 < width && e[x0] == 0) ++x0;
+        if (x0 == width) continue;
+        int x1 = width;
+        while (x1 > x0 && e[x1 - 1] == 0) --x1;
+        layerInk_.spans[size_t(y)] = {x0, x1};
     }
 }
 
 // Switch 4: out of the credits, back to the main menu.
 void Game::スタッフ後切り替え() {
-    closeThen([this] { evttr2(2); });
+    closeThen([this] { evttr2(sw::IntoMenu); });
 }
 
 }  // namespace vm

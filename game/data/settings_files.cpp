@@ -151,16 +151,23 @@ FontSettingsRead readFontSettingsBytes(std::span<const uint8_t> bytes) {
         return true;
     };
     auto reason = [&] { return r.why.empty() ? std::string(in.error()) : r.why; };
-    auto offset = [](int v) { return v < -10 || v > 10 ? 0 : v; };
+    // A value out of its range becomes its default: the font the settings
+    // screen starts from (the system's gothic face), no correction.
+    auto inRange = [&](int& v, int lo, int hi, int fallback, const char* what) {
+        if (v >= lo && v <= hi) return;
+        r.replaced.push_back({in.lineNo(), what, v, fallback});
+        v = fallback;
+    };
 
     if (!label() || !label()) return failed(reason());
     if (!number(r.fontChoice)) return failed(reason());
+    inRange(r.fontChoice, 0, 2, 1, "font");
     if (!label()) return failed(reason());
     if (!number(r.fontOffsetX)) return failed(reason());
-    r.fontOffsetX = offset(r.fontOffsetX);
+    inRange(r.fontOffsetX, -10, 10, 0, "X correction");
     if (!label()) return failed(reason());
     if (!number(r.fontOffsetY)) return failed(reason());
-    r.fontOffsetY = offset(r.fontOffsetY);
+    inRange(r.fontOffsetY, -10, 10, 0, "Y correction");
     if (!label()) return failed(reason());
     const auto drive = in.item();
     if (!drive) return failed(reason());
@@ -219,6 +226,16 @@ bool Game::readProgressFile() {
 
 // ---- "fontcfg.txt" ----
 
+void Game::warnReplacedFontValues(const FontSettingsRead& r, bool withFont) {
+    for (const FontValueReplaced& v : r.replaced) {
+        const bool font = std::string(v.what) == "font";
+        if (font && !withFont) continue;
+        svc.host.warn("\"" + kFontFile + "\" (" + svc.files.resolve(kFontFile) + "), line " + std::to_string(v.line) +
+                      ": " + v.what + " " + std::to_string(v.value) + " is not " + (font ? "0, 1 or 2" : "-10 to 10") +
+                      "; the game uses " + std::to_string(v.used) + (font ? " (the system's gothic face)" : " (none)"));
+    }
+}
+
 bool Game::フォント設定読み込み() {
     FileError err = FileError::None;
     const auto bytes = svc.files.read(kFontFile, &err);
@@ -228,6 +245,7 @@ bool Game::フォント設定読み込み() {
         return false;
     }
     const FontSettingsRead r = readFontSettingsBytes(*bytes);
+    warnReplacedFontValues(r, true);
     if (r.items >= 3) fontChoice = r.fontChoice;
     if (r.items >= 4 && fontChoice == 1) fontst.font = FontFace::Gothic;  // the window's face
     if (r.items >= 5) fontOffsetX = r.fontOffsetX;
@@ -255,6 +273,7 @@ bool Game::keepHandEditedFontSettings() {
         warnSettingsFallback(kFontFile, r.line, r.why);
         return false;
     }
+    warnReplacedFontValues(r, false);  // the font is asked for again
     fontOffsetX = r.fontOffsetX;
     fontOffsetY = r.fontOffsetY;
     bonusDrive = r.bonusDrive;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/sjis.h"
 
@@ -25,12 +26,20 @@ struct ProgressRead {
 };
 ProgressRead readProgressBytes(std::span<const uint8_t> bytes);
 
+// A value of "fontcfg.txt" out of its range, replaced by its default.
+struct FontValueReplaced {
+    int line;                 // where it stood
+    const char* what;         // "font", "X correction", "Y correction"
+    int value, used;
+};
+
 // "fontcfg.txt": nine items, one a line, the labels only skipped.
 struct FontSettingsRead {
     int items = 0;            // items read before a failure (9: the whole file)
-    int fontChoice = 0;       // item 3, when items >= 3
+    int fontChoice = 0;       // item 3, when items >= 3; 1 when out of 0..2
     int fontOffsetX = 0;      // item 5, 0 when out of -10..10
     int fontOffsetY = 0;      // item 7, likewise
+    std::vector<FontValueReplaced> replaced;  // the values out of range, in file order
     std::u32string bonusDrive;  // item 9
     TextCoding coding = TextCoding::ShiftJis;
     int line = 0;             // the line of the item that failed

@@ -51,7 +51,7 @@ void Game::closeThen(const std::function<void()>& next, int first) {
     } else if (stepNo == first + 1) {
         画面エフェクト処理();
     } else if (stepNo == first + 2) {
-        総合(0);
+        総合(tick::Nothing);
         next();
     }
 }

@@ -25,11 +25,13 @@ Surface& Surface::operator=(const Surface& o) {
     pen = o.pen;
     penMix = o.penMix;
     font = o.font;
+    words = o.words;
     w_ = o.w_;
     h_ = o.h_;
     px_ = o.px_;
     changes_ = o.changes_;
     owed_ = nullptr;
+    ++version_;
     return *this;
 }
 
@@ -45,12 +47,14 @@ void Surface::resizeDrawingArea(int w, int h) {
     w_ = std::max(0, w);
     h_ = std::max(0, h);
     px_.assign(size_t(w_) * size_t(h_), background.packed());
+    words.clear();
     changed();
 }
 
 void Surface::clear() {
     settle();
     std::fill(px_.begin(), px_.end(), background.packed());
+    words.clear();
     changed();
 }
 
@@ -64,6 +68,7 @@ void Surface::setPicture(const Image* img) {
         resizeDrawingArea(img->width, img->height);
     else
         std::fill(px_.begin(), px_.end(), background.packed());
+    words.clear();
     const int cw = std::min(w_, img->width), ch = std::min(h_, img->height);
     for (int y = 0; y < ch; ++y)
         std::memcpy(row(y), img->pixels.data() + size_t(y) * size_t(img->width), size_t(cw) * 4);
@@ -120,6 +125,7 @@ void Surface::setPicture(Image&& img) {
         w_ = img.width;
         h_ = img.height;
         px_ = std::move(img.pixels);
+        words.clear();
         changed();
         return;
     }

@@ -62,6 +62,9 @@ public:
     Rgb pen{};
     PenMix penMix = PenMix::CopyPen;
     FontFace font = FontFace::Gothic;
+    // The words drawn on a panel since it was last cleared, as plain text
+    // (what a reader beside the picture, a screen reader, is told).
+    std::u32string words;
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -77,7 +80,13 @@ public:
     // write path bumps it, so a presenter can tell cheaply whether a new
     // frame is worth composing.
     void countChangesIn(uint64_t* counter) { changes_ = counter; }
-    void changed() { if (changes_) ++*changes_; }
+    void changed() {
+        ++version_;
+        if (changes_) ++*changes_;
+    }
+    // Counts this surface's own changes: what was worked out from its pixels
+    // holds while the count stays the same.
+    uint64_t version() const { return version_; }
     // Until `work` is settled, every access to the pixels settles it first.
     // Work owed before, of another kind, is settled now.
     void owe(DeferredWork* work) {
@@ -117,6 +126,7 @@ private:
     int w_ = 0, h_ = 0;
     std::vector<uint32_t> px_;
     uint64_t* changes_ = nullptr;
+    uint64_t version_ = 0;
     DeferredWork* owed_ = nullptr;
 };
 

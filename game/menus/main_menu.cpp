@@ -46,16 +46,16 @@ void Game::サブメニュー画面消去() {
 
 void Game::メニュー前() {
     メニュー画面出現(0);
-    selectScreen = 3;
+    selectScreen = screen::MainMenu;
     アイテム一覧();
-    総合(3);
+    総合(tick::Selecting);
 }
 
 void Game::サブメニュー前() {
     サブメニュー画面出現(0);
-    selectScreen = 5;
+    selectScreen = screen::Submenu;
     アイテム一覧();
-    総合(3);
+    総合(tick::Selecting);
 }
 
 // ---- key handlers ----
@@ -67,9 +67,9 @@ void Game::メニュー選択右() { moveCursor(menuCursor, +1, 3, false, &Game:
 void Game::メニュー選択決定() {
     trace("select menu decide " + std::to_string(menuCursor));
     Soundpl(0);
-    総合(0);
+    総合(tick::Nothing);
     メニュー画面消去();
-    evttr2(3);
+    evttr2(sw::OutOfMenu);
 }
 
 void Game::サブメニュー選択左() { moveCursor(submenuCursor, -1, 0, false, &Game::サブメニュー選択カーソル); }
@@ -79,19 +79,19 @@ void Game::サブメニュー選択右() { moveCursor(submenuCursor, +1, 2, fals
 void Game::サブメニュー選択決定() {
     trace("select submenu decide " + std::to_string(submenuCursor));
     Soundpl(0);
-    総合(0);
+    総合(tick::Nothing);
     サブメニュー画面消去();
     keepMenuBackdrop = 0;
-    evttr2(9);
+    evttr2(sw::OutOfSubmenu);
 }
 
 void Game::メインメニュー復帰() {
     trace("select submenu back");
     Soundpl(0);
-    総合(0);
+    総合(tick::Nothing);
     サブメニュー画面消去();
     keepMenuBackdrop = 1;
-    evttr2(9);
+    evttr2(sw::OutOfSubmenu);
 }
 
 // ---- switches ----
@@ -112,7 +112,7 @@ void Game::メニュー画面前切り替え() {
         画面エフェクト処理();
         break;
     case 3:
-        総合(0);
+        総合(tick::Nothing);
         メニュー前();
         break;
     default:
@@ -125,23 +125,23 @@ void Game::メニュー画面後切り替え() {
     fromMainMenu = 1;
     if (stepNo == 1 && menuCursor == 2) {
         // The submenu comes up over the same picture, without an effect.
-        総合(0);
-        evttr2(8);
+        総合(tick::Nothing);
+        evttr2(sw::IntoSubmenu);
         return;
     }
     closeThen([this] {
         switch (menuCursor) {
         case 0:
             costumeView = 0;
-            evttr2(5);
+            evttr2(sw::IntoCollection);
             break;
         case 1:
             costumeView = 1;
-            evttr2(5);
+            evttr2(sw::IntoCollection);
             break;
         case 3:
-            if (episodeSeen == 0) evttr(6);
-            else evttr2(1);
+            if (episodeSeen == 0) evttr(scene::SpoilerGuard);
+            else evttr2(sw::IntoCredits);
             break;
         default:
             break;
@@ -156,7 +156,7 @@ void Game::サブメニュー画面前切り替え() {
         if (fromMainMenu == 1) {
             // Straight from the main menu: no effect, the music goes on.
             fromMainMenu = 0;
-            総合(0);
+            総合(tick::Nothing);
             サブメニュー前();
             break;
         }
@@ -166,7 +166,7 @@ void Game::サブメニュー画面前切り替え() {
         画面エフェクト処理();
         break;
     case 3:
-        総合(0);
+        総合(tick::Nothing);
         midistop();
         Midiplay("midi\\menu.dsm", 1);
         サブメニュー前();
@@ -179,20 +179,20 @@ void Game::サブメニュー画面前切り替え() {
 // Switch 9: out of the submenu.
 void Game::サブメニュー画面後切り替え() {
     if (stepNo == 1 && keepMenuBackdrop == 1) {
-        総合(0);
-        evttr2(2);
+        総合(tick::Nothing);
+        evttr2(sw::IntoMenu);
         return;
     }
     closeThen([this] {
         switch (submenuCursor) {
         case 0:
-            evttr(3);
+            evttr(scene::Greeting);
             break;
         case 1:
-            evttr(episodeSeen != 0 ? 4 : 6);
+            evttr(episodeSeen != 0 ? scene::Lecture : scene::SpoilerGuard);
             break;
         case 2:
-            evttr(episodeSeen != 0 ? 1024 : 6);
+            evttr(episodeSeen != 0 ? scene::PortraitCopy : scene::SpoilerGuard);
             break;
         default:
             break;

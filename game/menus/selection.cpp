@@ -25,55 +25,55 @@ void blankSettingsPanel(Surface& s) {
 }  // namespace
 
 void Game::選択中() {
-    // The screen is read once: a handler that turns the page (12 -> 23)
-    // does not make a second handler run in the same tick.
-    const int screen = selectScreen;
-    switch (screen) {
-    case 3:  // main menu
-        if (keyCode == 7) メニュー選択左();
-        if (keyCode == 8) メニュー選択右();
-        if (keyCode == 5) メニュー選択決定();
+    // The screen is read once: a handler that turns the page (speed to
+    // font) does not make a second handler run in the same tick.
+    const int current = selectScreen;
+    switch (current) {
+    case screen::MainMenu:
+        if (keyCode == key::Left) メニュー選択左();
+        if (keyCode == key::Right) メニュー選択右();
+        if (keyCode == key::Enter) メニュー選択決定();
         break;
-    case 4:  // collection
-        if (keyCode == 2) コレクション選択上();
-        if (keyCode == 4) コレクション選択下();
-        if (keyCode == 7) コレクション選択左();
-        if (keyCode == 8) コレクション選択右();
-        if (keyCode == 5) コレクション選択決定();
-        if (keyCode == 6) コレクション選択取消();
+    case screen::Collection:
+        if (keyCode == key::Up) コレクション選択上();
+        if (keyCode == key::Down) コレクション選択下();
+        if (keyCode == key::Left) コレクション選択左();
+        if (keyCode == key::Right) コレクション選択右();
+        if (keyCode == key::Enter) コレクション選択決定();
+        if (keyCode == key::Shift) コレクション選択取消();
         break;
-    case 5:  // submenu
-        if (keyCode == 7) サブメニュー選択左();
-        if (keyCode == 8) サブメニュー選択右();
-        if (keyCode == 5) サブメニュー選択決定();
-        if (keyCode == 6) メインメニュー復帰();
+    case screen::Submenu:
+        if (keyCode == key::Left) サブメニュー選択左();
+        if (keyCode == key::Right) サブメニュー選択右();
+        if (keyCode == key::Enter) サブメニュー選択決定();
+        if (keyCode == key::Shift) メインメニュー復帰();
         break;
-    case 12:  // settings, speed class
-    case 23:  // settings, font
-        if (keyCode == 2) 設定上();
-        if (keyCode == 4) 設定下();
-        if (keyCode == 5) 設定決定();
+    case screen::SettingsSpeed:
+    case screen::SettingsFont:
+        if (keyCode == key::Up) 設定上();
+        if (keyCode == key::Down) 設定下();
+        if (keyCode == key::Enter) 設定決定();
         break;
     default:
         return;  // not a selection screen: the key stays where it is
     }
-    keyCode = 0;  // a key the screen has no use for is dropped
+    keyCode = key::None;  // a key the screen has no use for is dropped
 }
 
 void Game::アイテム一覧() {
     switch (selectScreen) {
-    case 3:
+    case screen::MainMenu:
         メニュー選択カーソル();
         break;
-    case 4:
+    case screen::Collection:
         collectionColumn = 0;
         collectionRow = 0;
         コレクション選択カーソル();
         break;
-    case 5:
+    case screen::Submenu:
         サブメニュー選択カーソル();
         break;
-    case 12:
+    case screen::SettingsSpeed:
         settingsPage = 0;
         blankSettingsPanel(ConfigrationS);
         Fprces(0, 0, U"167MHz～500MHz#500MHz～1．5GHz#1．5GHz～", 22);
@@ -83,7 +83,7 @@ void Game::アイテム一覧() {
                0);
         設定カーソル();
         break;
-    case 23:
+    case screen::SettingsFont:
         ConfigrationS.clear();
         msgbx.clear();
         blankSettingsPanel(ConfigrationS);

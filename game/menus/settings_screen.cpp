@@ -17,9 +17,9 @@ void Game::設定前(bool keepHandEdits) {
     }
     メッセージウインドゥ出現();
     ConfigrationS.show();
-    selectScreen = 12;
+    selectScreen = screen::SettingsSpeed;
     アイテム一覧();
-    総合(3);
+    総合(tick::Selecting);
 }
 
 void Game::設定上() { moveCursor(settingsCursor, -1, 0, false, &Game::設定カーソル); }
@@ -30,22 +30,22 @@ void Game::設定決定() {
     trace("select settings decide page " + std::to_string(settingsPage) + " row " + std::to_string(settingsCursor));
     Soundpl(0);
     if (settingsPage == 0) {
-        keyCode = 0;
+        keyCode = key::None;
         cpuClass = settingsCursor;
         settingsCursor = 0;
-        selectScreen = 23;
+        selectScreen = screen::SettingsFont;
         アイテム一覧();  // the font page, at once; still a selection screen
         return;
     }
     fontChoice = settingsCursor;
-    keyCode = 0;
+    keyCode = key::None;
     設定ファイル書き込み();
     フォント設定書き込み();
     msgbx.hide();
     msgbx.clear();
     ConfigrationS.hide();
-    総合(0);
-    evttr(1);
+    総合(tick::Nothing);
+    evttr(scene::Rights);
 }
 
 }  // namespace vm

@@ -21,10 +21,10 @@ constexpr const char* kMorning = "midi\\Morning.dsm";
 
 // The last step of every episode.
 void backToCollection(Game& g, SceneSteps& s, int costume) {
-    g.総合(0);
+    g.総合(tick::Nothing);
     s.markProgress(g.episodeSeen);
     g.costumeView = costume;
-    g.evttr2(5);
+    g.evttr2(sw::IntoCollection);
 }
 
 // The first texts of episodes 2 and 3, over a black picture area and in

@@ -44,13 +44,13 @@ void Game::イベント_ガブリエル施設長の挨拶() {
     case 33: メッセージウインドゥ消去(); break;
     case 34: 画面エフェクト処理(); break;
     case 35:
-        総合(0);
+        総合(tick::Nothing);
         midistop();
         if (greetingSeen == 0) {
             s.markProgress(greetingSeen);
-            evttr2(2);
+            evttr2(sw::IntoMenu);
         } else {
-            evttr2(8);
+            evttr2(sw::IntoSubmenu);
         }
         break;
     default: break;
@@ -67,9 +67,9 @@ void Game::イベント_ガブリエル施設長のAI画像生成講座() {
     case 37: メッセージウインドゥ消去(); break;
     case 38: 画面エフェクト処理(); break;
     case 39:
-        総合(0);
+        総合(tick::Nothing);
         midistop();
-        evttr2(8);
+        evttr2(sw::IntoSubmenu);
         break;
     default: break;
     }
@@ -86,8 +86,8 @@ void Game::イベント_近日公開() {
     case 13: メッセージウインドゥ消去(); break;
     case 14: 画面エフェクト処理(); break;
     case 15:
-        総合(0);
-        evttr2(5);
+        総合(tick::Nothing);
+        evttr2(sw::IntoCollection);
         break;
     default: break;
     }
@@ -103,9 +103,9 @@ void Game::イベント_ネタバレ防止() {
     case 11: メッセージウインドゥ消去(); break;
     case 12: 画面エフェクト処理(); break;
     case 13:
-        総合(0);
+        総合(tick::Nothing);
         midistop();
-        evttr2(fromMainMenu == 1 ? 2 : 8);
+        evttr2(fromMainMenu == 1 ? sw::IntoMenu : sw::IntoSubmenu);
         break;
     default: break;
     }

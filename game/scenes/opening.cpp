@@ -25,7 +25,7 @@ void Game::イベント_著作権() {
         stepNo = 4;
         break;
     case 4:
-        if (keyCode != 0) {
+        if (keyCode != key::None) {
             waitCount = 0;
             Soundst();
             Soundpl(0);
@@ -43,7 +43,7 @@ void Game::イベント_著作権() {
         break;
     case 6:
     case 7:
-    case 8: closeThen([this] { evttr(2); }, 6); break;
+    case 8: closeThen([this] { evttr(scene::Title); }, 6); break;
     default: break;
     }
 }
@@ -64,9 +64,9 @@ void Game::イベント_タイトル() {
         stepNo = 4;
         break;
     case 4:
-        if (keyCode != 0) {
+        if (keyCode != key::None) {
             Soundpl(0);
-            keyCode = 0;
+            keyCode = key::None;
             stepNo = 5;
             画面エフェクト初期(2);
         }
@@ -77,13 +77,13 @@ void Game::イベント_タイトル() {
         stepNo = 7;
         break;
     case 7:
-        総合(0);
+        総合(tick::Nothing);
         if (greetingSeen == 0) {
-            evttr(3);
+            evttr(scene::Greeting);
         } else {
             keepMenuBackdrop = 0;  // the main menu brings its own music and background
             fromMainMenu = 1;
-            evttr2(2);
+            evttr2(sw::IntoMenu);
         }
         break;
     default: break;

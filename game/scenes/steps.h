@@ -70,7 +70,7 @@ public:
     // Waits for a key or for the end of the music; the key is not taken, so
     // a key still held reaches the next screen.
     void keyOrMusicEnd(int next) {
-        if (g_.keyCode == 0 && g_.musicPlaying != 0) return;
+        if (g_.keyCode == key::None && g_.musicPlaying != 0) return;
         g_.midistop();
         g_.stepNo = next;
     }

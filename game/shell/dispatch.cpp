@@ -4,14 +4,14 @@
 namespace vm {
 
 void Game::evttr(int n) {
-    総合(4);
+    総合(tick::Scene);
     eventNo = n;
     stepNo = 1;
     trace("scene " + std::to_string(n));
 }
 
 void Game::evttr2(int n) {
-    総合(6);
+    総合(tick::Switch);
     switchNo = n;
     stepNo = 1;
     trace("switch " + std::to_string(n));
@@ -19,34 +19,34 @@ void Game::evttr2(int n) {
 
 void Game::シナリオ処理() {
     switch (eventNo) {
-    case 1: イベント_著作権(); break;
-    case 2: イベント_タイトル(); break;
-    case 3: イベント_ガブリエル施設長の挨拶(); break;
-    case 4: イベント_ガブリエル施設長のAI画像生成講座(); break;
-    case 5: イベント_近日公開(); break;
-    case 6: イベント_ネタバレ防止(); break;
-    case 7: イベント_アンソロジー1(); break;
-    case 8: イベント_アンソロジー1_コスプレ(); break;
-    case 9: イベント_アンソロジー2(); break;
-    case 10: イベント_アンソロジー2_コスプレ(); break;
-    case 11: イベント_アンソロジー3(); break;
-    case 12: イベント_アンソロジー3_コスプレ(); break;
-    case 1024: イベント_ブロマイドコピー(); break;
+    case scene::Rights: イベント_著作権(); break;
+    case scene::Title: イベント_タイトル(); break;
+    case scene::Greeting: イベント_ガブリエル施設長の挨拶(); break;
+    case scene::Lecture: イベント_ガブリエル施設長のAI画像生成講座(); break;
+    case scene::ComingSoon: イベント_近日公開(); break;
+    case scene::SpoilerGuard: イベント_ネタバレ防止(); break;
+    case scene::Anthology1: イベント_アンソロジー1(); break;
+    case scene::Anthology1Costume: イベント_アンソロジー1_コスプレ(); break;
+    case scene::Anthology2: イベント_アンソロジー2(); break;
+    case scene::Anthology2Costume: イベント_アンソロジー2_コスプレ(); break;
+    case scene::Anthology3: イベント_アンソロジー3(); break;
+    case scene::Anthology3Costume: イベント_アンソロジー3_コスプレ(); break;
+    case scene::PortraitCopy: イベント_ブロマイドコピー(); break;
     default: break;
     }
 }
 
 void Game::シナリオ処理2() {
     switch (switchNo) {
-    case 1: スタッフ前切り替え(); break;
-    case 2: メニュー画面前切り替え(); break;
-    case 3: メニュー画面後切り替え(); break;
-    case 4: スタッフ後切り替え(); break;
-    case 5: コレクション画面前切り替え(); break;
-    case 6: コレクション画面後切り替え(); break;
-    case 7: イベント_ギャラリー(); break;
-    case 8: サブメニュー画面前切り替え(); break;
-    case 9: サブメニュー画面後切り替え(); break;
+    case sw::IntoCredits: スタッフ前切り替え(); break;
+    case sw::IntoMenu: メニュー画面前切り替え(); break;
+    case sw::OutOfMenu: メニュー画面後切り替え(); break;
+    case sw::OutOfCredits: スタッフ後切り替え(); break;
+    case sw::IntoCollection: コレクション画面前切り替え(); break;
+    case sw::OutOfCollection: コレクション画面後切り替え(); break;
+    case sw::ChosenScene: イベント_ギャラリー(); break;
+    case sw::IntoSubmenu: サブメニュー画面前切り替え(); break;
+    case sw::OutOfSubmenu: サブメニュー画面後切り替え(); break;
     default: break;
     }
 }

@@ -116,9 +116,14 @@ void Game::startup() {
     // Progress, until the progress file says otherwise.
     greetingSeen = 0;
     episodeSeen = 0;
+    // Where the settings and progress are kept, told before anything is
+    // asked: no place at all ends the game here.
+    const DataFolderNotice folder = svc.files.settleDataFolder();
+    if (!folder.fatal.empty()) throw FatalError(folder.fatal);
+    for (const std::string& note : folder.notes) svc.host.warn(note);
     // A write of the settings cut short (the game killed, the power gone)
     // leaves its temporary file beside them, and nothing else removes it.
-    for (const std::string& left : svc.files.removeLeftoverTemporaries()) trace("removed leftover " + left);
+    for (const std::string& left : svc.files.removeLeftoverTemporaries()) trace("removed leftover " + tracedPath(left));
     // Settings and progress; any failure, or a speed class out of range,
     // opens the settings screen, which starts the rights screen once answered.
     const bool progressRead = readProgressFile();
@@ -130,7 +135,7 @@ void Game::startup() {
     }
     if (ok) {
         trace("startup settings read");
-        evttr(1);
+        evttr(scene::Rights);
     } else {
         // Starting over (no progress file, or one that cannot be read) keeps
         // what the player set by hand in a font settings file that reads

@@ -5,16 +5,21 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/services.h"
 #include "graphics/surface.h"
 #include "shell/pointer.h"
+#include "shell/vocabulary.h"
 
 namespace vm {
+
+struct FontSettingsRead;  // data/settings_files.h
 
 // A failure no procedure traps (a missing picture, tune or glyph file):
 // the backend shows the text and ends the program; nothing is written.
@@ -59,6 +64,10 @@ public:
     // a new frame only when it has moved.
     uint64_t surfaceChanges = 0;
     std::string stateJson();        // the state dump of headless runs (shell/state_dump.cpp)
+    // What the picture shows in words, for a reader beside it (a screen
+    // reader): the message window's text, then the choice under the cursor
+    // of a selection screen (shell/shown_words.cpp). Not in the state dump.
+    std::u32string shownWords() const;
     void trace(const std::string& line) { svc.host.trace(line); }
 
     // ---- surfaces ----
@@ -78,9 +87,9 @@ public:
     std::array<int, 3> creditsInterval{}, effectInterval{}, effectSpeed{};
     int viewWidth = 0, viewHeight = 0;
 
-    // ---- tick modes, keys, dispatch ----
-    int tickMode = 0;
-    int keyCode = 0;
+    // ---- tick modes, keys, dispatch (their values: shell/vocabulary.h) ----
+    int tickMode = tick::Nothing;
+    int keyCode = key::None;
     int keyAnswer = 0;
     int eventNo = 0, switchNo = 0, stepNo = 1, returnStep = 0;
 
@@ -236,10 +245,15 @@ public:
     bool フォント設定読み込み();     // false when the read fails (start-up falls back)
     void フォント設定書き込み();
     bool readProgressFile();         // start-up read of "D_System."; false on failure
+    // "fontcfg.txt" read for a start-over; false when it does not read well.
     bool keepHandEditedFontSettings();
-    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);  // "fontcfg.txt" read for a start-over; false when it does not read well
+    // The player is told once that a tune or a wave sound cannot be played, and why.
+    void tellUnplayableOnce(const std::string& gamePath, const std::string& why);
     // One line for the player on why start-up falls back to the settings screen.
     void warnSettingsFallback(const std::string& file, int line, const std::string& why);
+    // One line for each value of "fontcfg.txt" out of its range, and the
+    // default used instead (withFont: the font's too, else the corrections').
+    void warnReplacedFontValues(const FontSettingsRead& r, bool withFont);
     std::u32string 数値TOデータ(int v);                            // two-character code of v
     bool データTO数値(const std::u32string& line, int& out);      // false: the 16-bit decode overflowed
     void 数字変換(int n);                                         // decimal digits into numberText
@@ -248,6 +262,7 @@ public:
     void イベント_ブロマイドコピー();
     void 本ソフトからの対象();
     void おまけファイルコピー(const std::u32string& source, const std::u32string& target);
+    std::unique_ptr<BonusFolder> bonusFolder;  // the place of the run in progress
 
     // ---- credits (credits/) ----
     std::array<std::u32string, 201> creditLines{};
@@ -262,6 +277,22 @@ public:
     void settleScrollWindow();
     void paintScrollWindow(uint32_t* pixels, size_t pitch, int w, int h);
     int pendingScroll = 0;  // scroll ticks the surfaces do not show yet
+    // The layer is raised for a row to be drawn into its bottom, and the
+    // mask and Buffer1 hold their rows there: their rows above are still to
+    // be made from the layer (which the row leaves as it is there).
+    bool scrollRowsAboveOwed = false;
+    // Where each row of the layer has ink (first and last pixel but one),
+    // worked out again when the layer changed: a frame of the roll is the
+    // background but there.
+    struct LayerInk {
+        uint64_t version = ~0ull;
+        int width = -1;
+        std::vector<std::pair<int, int>> spans;
+    } layerInk_;
+    void findLayerInk(int width);
+    void scrollBeforeRow();
+    void scrollRaiseLayer(int k);
+    void scrollLayRows(int from, int to);
     void スタッフ後切り替え();
 
     // The choice of the current selection screen under (x, y): the main-menu

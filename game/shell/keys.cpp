@@ -20,27 +20,26 @@ void Game::onKeyUp(int vk) {
 void Game::pressKey(int vk) {
     if (vk == 0) return;
     trace("key down " + std::to_string(vk));
-    keyCode = 20;
     switch (vk) {
-    case 13: keyCode = 5; break;
-    case 37: keyCode = 7; break;
-    case 38: keyCode = 2; break;
-    case 39: keyCode = 8; break;
-    case 40: keyCode = 4; break;
-    case 16: keyCode = 6; break;
-    default: break;
+    case vk::Enter: keyCode = key::Enter; break;
+    case vk::Left: keyCode = key::Left; break;
+    case vk::Up: keyCode = key::Up; break;
+    case vk::Right: keyCode = key::Right; break;
+    case vk::Down: keyCode = key::Down; break;
+    case vk::Shift: keyCode = key::Shift; break;
+    default: keyCode = key::Other; break;
     }
 }
 
 void Game::releaseKey(int vk) {
     trace("key up " + std::to_string(vk));
-    keyCode = 0;
+    keyCode = key::None;
 }
 
 void Game::kwtt() {
-    if (keyCode == 0) return;
-    keyAnswer = keyCode == 5 ? 1 : keyCode == 6 ? 2 : -1;
-    keyCode = 0;
+    if (keyCode == key::None) return;
+    keyAnswer = keyCode == key::Enter ? 1 : keyCode == key::Shift ? 2 : -1;
+    keyCode = key::None;
     ++stepNo;
 }
 

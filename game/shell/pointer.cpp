@@ -12,8 +12,6 @@ namespace vm {
 
 namespace {
 
-constexpr int kUp = 38, kDown = 40, kLeft = 37, kRight = 39, kEnter = 13, kShift = 16;
-
 bool inside(const Surface& s, int x, int y) {
     return s.visible && x >= s.left && x < s.left + s.outerWidth() && y >= s.top && y < s.top + s.outerHeight();
 }
@@ -27,23 +25,23 @@ void walk(std::vector<int>& keys, int from, int to, int back, int on) {
 }  // namespace
 
 int Game::choiceAt(int x, int y) const {
-    if (tickMode != 3) return -1;
+    if (tickMode != tick::Selecting) return -1;
     switch (selectScreen) {
-    case 3:
+    case screen::MainMenu:
         for (int i = 0; i < 4; ++i)
             if (inside(*modeWindows[size_t(i)], x, y)) return i;
         return -1;
-    case 5:
+    case screen::Submenu:
         for (int i = 0; i < 3; ++i)
             if (inside(*subModeWindows[size_t(i)], x, y)) return i;
         return -1;
-    case 4:
+    case screen::Collection:
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 3; ++c)
                 if (inside(*thumbnails[r][c], x, y)) return 3 * r + c;
         return -1;
-    case 12:
-    case 23: {
+    case screen::SettingsSpeed:
+    case screen::SettingsFont: {
         // The option rows are 32 pixels high inside the panel's border; the
         // border belongs to the row beside it.
         if (!inside(ConfigrationS, x, y)) return -1;
@@ -58,11 +56,13 @@ int Game::choiceAt(int x, int y) const {
 void Game::onPointer(int x, int y, PointerButton button) {
     const bool primary = button == PointerButton::Primary;
     std::string line = std::string("pointer ") + (primary ? "click " : "rclick ") + std::to_string(x) + " " + std::to_string(y);
-    const bool selecting = tickMode == 3 && (selectScreen == 3 || selectScreen == 4 || selectScreen == 5 ||
-                                             selectScreen == 12 || selectScreen == 23);
+    const bool selecting =
+        tickMode == tick::Selecting && (selectScreen == screen::MainMenu || selectScreen == screen::Collection ||
+                                        selectScreen == screen::Submenu || selectScreen == screen::SettingsSpeed ||
+                                        selectScreen == screen::SettingsFont);
     std::vector<int> keys;
     if (!primary) {
-        keys.push_back(kShift);
+        keys.push_back(vk::Shift);
     } else if (selecting) {
         const int choice = choiceAt(x, y);
         if (choice < 0) {
@@ -71,17 +71,17 @@ void Game::onPointer(int x, int y, PointerButton button) {
         }
         line += " choice " + std::to_string(choice);
         switch (selectScreen) {
-        case 3: walk(keys, menuCursor, choice, kLeft, kRight); break;
-        case 5: walk(keys, submenuCursor, choice, kLeft, kRight); break;
-        case 4:
-            walk(keys, collectionRow, choice / 3, kUp, kDown);
-            walk(keys, collectionColumn, choice % 3, kLeft, kRight);
+        case screen::MainMenu: walk(keys, menuCursor, choice, vk::Left, vk::Right); break;
+        case screen::Submenu: walk(keys, submenuCursor, choice, vk::Left, vk::Right); break;
+        case screen::Collection:
+            walk(keys, collectionRow, choice / 3, vk::Up, vk::Down);
+            walk(keys, collectionColumn, choice % 3, vk::Left, vk::Right);
             break;
-        default: walk(keys, settingsCursor, choice, kUp, kDown); break;
+        default: walk(keys, settingsCursor, choice, vk::Up, vk::Down); break;
         }
-        keys.push_back(kEnter);
+        keys.push_back(vk::Enter);
     } else {
-        keys.push_back(kEnter);  // reads on, as the key does
+        keys.push_back(vk::Enter);  // reads on, as the key does
     }
     trace(line);
     // A new click takes over from what is left of the last one.

@@ -94,9 +94,30 @@ std::vector<TextStep> layOutText(int x, int y, const std::u32string& text) {
     return steps;
 }
 
+std::u32string plainText(const std::u32string& text, char32_t quote) {
+    std::u32string out;
+    size_t after = 0;  // the index after the last glyph
+    for (const TextStep& step : layOutText(0, 0, text)) {
+        if (step.kind != TextStep::Kind::Glyph) continue;
+        // What lies between two glyphs: codes, blanks and line breaks.
+        if (!out.empty()) {
+            const std::u32string_view between(text.data() + after, step.at - after);
+            if (between.find(U'#') != between.npos) out += U'\n';
+            else if (between.find_first_of(U" 　") != between.npos) out += U' ';
+        }
+        out += step.ch == U'＠' ? quote : step.ch;
+        after = step.at + 1;
+    }
+    return out;
+}
+
 void Game::Fprces(int x, int y, const std::u32string& text, int slot) {
     if (slot < 0 || slot >= int(surfaces.size()) || !surfaces[size_t(slot)]) return;
     Surface& target = *surfaces[size_t(slot)];
+    if (target.kind == SurfaceKind::Panel) {
+        if (!target.words.empty()) target.words += U'\n';
+        target.words += plainText(text, quoteMark);
+    }
     int colour = 7;
 
     auto drawGlyph = [&](char32_t ch, int gx, int gy) {

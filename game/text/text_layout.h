@@ -35,4 +35,9 @@ constexpr int kTextLastColumnX = 672;
 // "#" moves to the start of the next line and gives no step either.
 std::vector<TextStep> layOutText(int x, int y, const std::u32string& text);
 
+// The words of `text` as a reader says them: its characters without the
+// codes, each "#" a line break, a run of blanks one space, "＠" the quote
+// mark `quote` it stands for.
+std::u32string plainText(const std::u32string& text, char32_t quote);
+
 }  // namespace vm

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "asset_list.h"
 #include "backends/desktop/sdl_picture.h"
 #include "formats/sjis.h"
 #include "formats/smf.h"
@@ -38,47 +39,26 @@ std::optional<vm::Image> picture(const std::string& rel) {
     return img;
 }
 
-struct PictureCase {
-    const char* path;
-    int width, height;  // 0: any
-};
-
-const PictureCase kPictures[] = {
-    {"graphic/background/Office.dsg", 736, 544},  {"graphic/background/menu.dsj", 736, 544},
-    {"graphic/background/Library.dsj", 736, 544}, {"graphic/background/Station.dsj", 736, 544},
-    {"graphic/event/author.dsg", 736, 544},       {"graphic/event/title.dsj", 736, 544},
-    {"graphic/event/captive1.dsj", 736, 544},     {"graphic/event/captive1_costume.dsj", 736, 544},
-    {"graphic/event/gobline1.dsj", 736, 544},     {"graphic/event/captive2.dsj", 736, 544},
-    {"graphic/event/captive2_costume.dsj", 736, 544}, {"graphic/event/captive3.dsj", 736, 544},
-    {"charact/mode.dsg", 512, 192},               {"charact/submode.dsg", 384, 192},
-    {"charact/menu.dsg", 256, 96},                {"charact/button.dsg", 32, 32},
-    {"charact/Choice.dsg", 600, 48},              {"charact/Choice2.dsg", 600, 48},
-    {"charact/gararry1.dsg", 240, 64},            {"charact/gararry2.dsg", 240, 64},
-    {"charact/Gabe_1.dsg", 0, 0},                 {"charact/Gabe_1m.dsg", 0, 0},
-    {"font/font", 0, 0},
-};
-
 bool isPng(const vm::Bytes& b) { return b.size() > 8 && std::memcmp(b.data(), "\x89PNG", 4) == 0; }
 
 }  // namespace
 
 TEST(Assets, EveryPictureDecodesByContentAtItsSize) {
-    std::vector<PictureCase> cases(std::begin(kPictures), std::end(kPictures));
-    for (const PictureCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        auto bytes = readBytes(c.path);
-        ASSERT_TRUE(bytes) << "missing " << gameFile(c.path);
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind != ag::AssetKind::Picture) continue;
+        const std::string path(a.path);
+        SCOPED_TRACE(path);
+        auto bytes = readBytes(path);
+        ASSERT_TRUE(bytes) << "missing " << gameFile(path);
         // the interface pictures are shown pixel for pixel: no lossy format
-        if (std::string(c.path).rfind("charact/", 0) == 0 || std::string(c.path).ends_with(".dsg")) {
+        if (path.rfind("charact/", 0) == 0 || path.ends_with(".dsg")) {
             EXPECT_TRUE(isPng(*bytes));
         }
-        auto img = picture(c.path);
+        auto img = picture(path);
         ASSERT_TRUE(img);
-        if (c.width) {
-            EXPECT_EQ(img->width, c.width);
-        }
-        if (c.height) {
-            EXPECT_EQ(img->height, c.height);
+        if (a.width) {
+            EXPECT_EQ(img->width, a.width);
+            EXPECT_EQ(img->height, a.height);
         }
         // not a blank: a picture has some variety of colour
         std::set<uint32_t> colours;
@@ -88,8 +68,9 @@ TEST(Assets, EveryPictureDecodesByContentAtItsSize) {
 }
 
 TEST(Assets, BonusPicturesArePngPortraits) {
-    for (int i = 1; i <= 18; ++i) {
-        std::string rel = "graphic/omake/Captive" + std::to_string(i) + ".dsz";
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind != ag::AssetKind::Bonus) continue;
+        const std::string rel(a.path);
         SCOPED_TRACE(rel);
         auto bytes = readBytes(rel);
         ASSERT_TRUE(bytes);
@@ -131,45 +112,42 @@ TEST(Assets, PortraitIsBlackExactlyWhereItsMaskIsWhite) {
 }
 
 TEST(Assets, TunesAreStandardMidiFilesOfTheirLength) {
-    struct Tune {
-        const char* name;
-        double minSeconds, maxSeconds;
-    };
-    const Tune tunes[] = {
-        {"title", 40, 120},     {"menu", 40, 120},       {"Captiives", 40, 120}, {"staff", 40, 120},
-        {"sorry", 40, 120},     {"Gabriels_theme", 40, 120}, {"Devastated", 40, 120}, {"Gobrine", 40, 120},
-        {"Morning", 40, 120},   {"Alone", 40, 120},      {"exercises", 40, 120}, {"fin", 6, 15},
-        {"fin2", 6, 15},
-    };
-    for (const Tune& t : tunes) {
-        std::string rel = std::string("midi/") + t.name + ".dsm";
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind != ag::AssetKind::Tune && a.kind != ag::AssetKind::Ending) continue;
+        const bool ending = a.kind == ag::AssetKind::Ending;
+        const double minSeconds = ending ? 6 : 40, maxSeconds = ending ? 15 : 120;
+        const std::string rel(a.path);
         SCOPED_TRACE(rel);
         auto bytes = readBytes(rel);
         ASSERT_TRUE(bytes);
         auto summary = vm::smfSummary(*bytes);
         ASSERT_TRUE(summary) << "not a well-formed Standard MIDI file";
         EXPECT_GE(summary->tracks, 3) << "melody, bass and accompaniment";
-        EXPECT_GE(summary->seconds, t.minSeconds);
-        EXPECT_LE(summary->seconds, t.maxSeconds);
+        EXPECT_GE(summary->seconds, minSeconds);
+        EXPECT_LE(summary->seconds, maxSeconds);
         // a looping tune ends on a bar line of its 480-tick beats, where it restarts
         EXPECT_EQ(summary->lastTick % 480, 0u);
     }
 }
 
 TEST(Assets, WaveSoundsAreAudible16BitPcm) {
-    struct Wave {
-        const char* name;
-        double minSeconds, maxSeconds;
+    // How long each sound of the asset list is, in seconds.
+    const std::map<std::string, std::pair<double, double>> lengths = {
+        {"se/Decision.wav", {0.1, 1}},  {"se/select.wav", {0.03, 0.5}}, {"se/Buzzer.wav", {0.1, 1}},
+        {"se/footsteps.wav", {1.2, 2.5}}, {"se/unlock.wav", {0.2, 1.5}}, {"se/surprise.wav", {0.3, 2}},
+        {"se/failrue.wav", {0.5, 3}},  {"se/prison.wav", {1.5, 3}},    {"se/lock.wav", {0.2, 1.5}},
+        {"se/scare1.wav", {0.5, 3}},   {"se/scare2.wav", {0.5, 3}},    {"se/scare3.wav", {0.5, 3}},
+        {"se/Title.wav", {2.5, 4}},
     };
-    const Wave waves[] = {
-        {"Decision", 0.1, 1}, {"select", 0.03, 0.5}, {"Buzzer", 0.1, 1},  {"footsteps", 1.2, 2.5},
-        {"unlock", 0.2, 1.5}, {"surprise", 0.3, 2},  {"failrue", 0.5, 3}, {"prison", 1.5, 3},
-        {"lock", 0.2, 1.5},   {"scare1", 0.5, 3},    {"scare2", 0.5, 3},  {"scare3", 0.5, 3},
-        {"Title", 2.5, 4},
-    };
-    for (const Wave& w : waves) {
-        std::string rel = std::string("se/") + w.name + ".wav";
+    std::set<std::string> sounds;
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind != ag::AssetKind::Sound) continue;
+        const std::string rel(a.path);
         SCOPED_TRACE(rel);
+        sounds.insert(rel);
+        const auto length = lengths.find(rel);
+        ASSERT_NE(length, lengths.end()) << "no length for it here";
+        const auto [minSeconds, maxSeconds] = length->second;
         auto b = readBytes(rel);
         ASSERT_TRUE(b);
         ASSERT_GE(b->size(), 44u);
@@ -184,8 +162,8 @@ TEST(Assets, WaveSoundsAreAudible16BitPcm) {
         uint32_t bytes = u32(40);
         ASSERT_LE(size_t(44) + bytes, b->size());
         double seconds = double(bytes) / (2.0 * channels * rate);
-        EXPECT_GE(seconds, w.minSeconds);
-        EXPECT_LE(seconds, w.maxSeconds);
+        EXPECT_GE(seconds, minSeconds);
+        EXPECT_LE(seconds, maxSeconds);
         double sum = 0;
         int peak = 0;
         for (size_t i = 44; i + 1 < 44 + bytes; i += 2) {
@@ -197,6 +175,7 @@ TEST(Assets, WaveSoundsAreAudible16BitPcm) {
         EXPECT_GT(rms, 0.01) << "silent";
         EXPECT_LT(peak, 32767) << "clipping";
     }
+    for (const auto& [rel, length] : lengths) EXPECT_TRUE(sounds.count(rel)) << rel << " is not in the asset list";
     EXPECT_TRUE(std::filesystem::is_directory(gameFile("voice")));
     EXPECT_TRUE(std::filesystem::is_empty(gameFile("voice")));
 }

@@ -2,24 +2,35 @@
 // machine allows it (small and read-only tmpfs mounts, read-only files,
 // missing folders and pictures, over-long names), the hardware ones through
 // the file system's fault seam; the retry prompt; a successful copy.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/headless/headless.h"
 #include "formats/utf8.h"
 #include "tests/support/fixture.h"
+#include "tests/support/process.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
@@ -27,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kEnter = 13, kShift = 16, kEscape = 27;
+// The trace line of a row of the director's column shown in the message window.
+std::string message(int row) { return "message 0 " + std::to_string(row); }
 
 std::string pictureName(int n) { return "Captive" + std::to_string(n) + ".png"; }
 std::string sourceName(int n) { return "graphic/omake/Captive" + std::to_string(n) + ".dsz"; }
@@ -87,30 +99,32 @@ struct BonusRig {
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
         mediaUnder(media.path());
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
         g().bonusDrive = vm::utf32(drive);
-        g().evttr(1024);
+        g().evttr(scene::PortraitCopy);
     }
     bool until(const std::function<bool()>& done, uint64_t limitMs = 20000) {
         for (uint64_t t = 0; t < limitMs && !done(); ++t) run->advanceBy(1);
         return done();
     }
-    bool atStep(int step) { return g().tickMode == 4 && g().eventNo == 1024 && g().stepNo == step; }
+    bool atStep(int step) {
+        return g().tickMode == tick::Scene && g().eventNo == scene::PortraitCopy && g().stepNo == step;
+    }
     // Through the three introductions to the end of the first copy: the
     // scene then waits after row 26 (step 12) or after a failure (step 505).
     void copyOnce() {
         for (int step : {4, 6, 8}) {
             ASSERT_TRUE(until([&] { return atStep(step); })) << "step " << step;
-            run->tap(kEnter);
+            run->tap(vk::Enter);
         }
         ASSERT_TRUE(until([&] { return atStep(12) || atStep(505); }));
     }
     // From a failure message to the retry prompt (step 507 waits on row 45).
     void toPrompt() {
         ASSERT_TRUE(atStep(505));
-        run->tap(kEnter);
+        run->tap(vk::Enter);
         ASSERT_TRUE(until([&] { return atStep(507); }));
     }
     size_t mark() const { return run->traceLines().size(); }
@@ -182,33 +196,43 @@ std::string folderIn(BonusRig& r, const std::string& name) {
 const FailureCase kFailures[] = {
     // A drive letter with no medium of its rank mounted: none at all, or
     // fewer than the letter counts (A the first, B the second).
-    {"LetterWithNoMediumMounted", 35, 0, "NotReady", 0, [](BonusRig&, std::string&) { return std::string("A"); }},
-    {"LetterBeyondTheMediaMounted", 35, 0, "NotReady", 0,
+    {"LetterWithNoMediumMounted", row::CopyNoMedium, 0, "NotReady", 0,
+     [](BonusRig&, std::string&) { return std::string("A"); }},
+    {"LetterBeyondTheMediaMounted", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string& skip) {
          if (!r.plugIn("you/STICK")) skip = "cannot mount a tmpfs here";
          return std::string("B");
      }},
     // Neither a drive letter nor a folder: the settings file is wrong.
-    {"NeitherLetterNorFolder", 40, 0, "PathNotFound", 0, [](BonusRig&, std::string&) { return std::string("USB"); }},
-    {"MissingFolder", 40, 0, "PathNotFound", 0, [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
-    {"FolderIsAFile", 40, 0, "PathNotFound", 0,
+    {"NeitherLetterNorFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig&, std::string&) { return std::string("USB"); }},
+    {"MissingFolder", row::CopyNoTarget, 0, "PathNotFound", 0,
+     [](BonusRig& r, std::string&) { return r.dir.file("no/such/usb"); }},
+    {"FolderIsAFile", row::CopyNoTarget, 0, "PathNotFound", 0,
      [](BonusRig& r, std::string&) {
          r.dir.write("usb", "not a folder");
          return r.dir.file("usb");
      }},
-    {"ReadOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
+    {"ReadOnlyPicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string&) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
          ::chmod((f + "/Captive5.png").c_str(), 0444);
          return f;
      }},
-    {"MissingPicture18", 41, 17, "NotFound", 0,
+    {"MissingPicture18", row::CopyGameFileMissing, 17, "NotFound", 0,
      [](BonusRig& r, std::string&) {
          fs::remove(r.dir.file(sourceName(18)));
          return folderIn(r, "usb");
      }},
-    {"DiskFull", 37, 1, "DiskFull", 0,
+    // A link that points to itself is no picture, as a missing one is not.
+    {"PictureIsALinkToItself", row::CopyGameFileMissing, 17, "NotFound", 0,
+     [](BonusRig& r, std::string&) {
+         fs::remove(r.dir.file(sourceName(18)));
+         fs::create_symlink("Captive18.dsz", r.dir.file(sourceName(18)));
+         return folderIn(r, "usb");
+     }},
+    {"DiskFull", row::CopyMediumFull, 1, "DiskFull", 0,
      [](BonusRig& r, std::string& skip) {
          r.writeNoisySources();
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=64k");
@@ -216,16 +240,16 @@ const FailureCase kFailures[] = {
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"WriteProtected", 36, 0, "AccessDenied", 0,
+    {"WriteProtected", row::CopyWriteProtected, 0, "AccessDenied", 0,
      [](BonusRig& r, std::string& skip) {
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
          if (!m->ok || !m->remountReadOnly()) skip = "cannot mount a read-only tmpfs here";
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"FolderNameTooLong", 38, 0, "BadName", 0,
+    {"FolderNameTooLong", row::CopyBadDisk, 0, "BadName", 0,
      [](BonusRig& r, std::string&) { return r.dir.path() + "/" + std::string(300, 'u'); }},
-    {"PathTooLong", 38, 0, "BadName", 0,
+    {"PathTooLong", row::CopyBadDisk, 0, "BadName", 0,
      [](BonusRig& r, std::string&) {
          // An existing folder so deep that no name fits inside it.
          std::string f = folderIn(r, "usb");
@@ -234,30 +258,30 @@ const FailureCase kFailures[] = {
          fs::create_directories(f, ec);
          return f;
      }},
-    {"NoMedium", 35, 0, "NotReady", 0,
+    {"NoMedium", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::NotReady;
          return folderIn(r, "usb");
      }},
-    {"DriveError", 42, 0, "IoError", 0,
+    {"DriveError", row::CopyDriveError, 0, "IoError", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::IoError;
          return folderIn(r, "usb");
      }},
-    {"SomethingElse", 46, 0, "Other", 0,
+    {"SomethingElse", row::CopyFailed, 0, "Other", 0,
      [](BonusRig& r, std::string&) {
          r.run->files().injectedFault = FileError::Other;
          return folderIn(r, "usb");
      }},
     // Replacing it is forbidden by the file's own flags, whatever its mode.
-    {"ImmutablePicture5", 39, 4, "ReadOnlyFile", 5,
+    {"ImmutablePicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
          r.fix(f + "/Captive5.png", FS_IMMUTABLE_FL, skip);
          return f;
      }},
-    {"AppendOnlyPicture5", 39, 4, "ReadOnlyFile", 5,
+    {"AppendOnlyPicture5", row::CopyReadOnlyFile, 4, "ReadOnlyFile", 5,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive5.png", "kept");
@@ -266,7 +290,7 @@ const FailureCase kFailures[] = {
      }},
     // A write-protected medium or folder is told as such, even where a
     // read-only file of the same name lies on it.
-    {"ReadOnlyPictureOnAWriteProtectedMedium", 36, 0, "AccessDenied", 1,
+    {"ReadOnlyPictureOnAWriteProtectedMedium", row::CopyWriteProtected, 0, "AccessDenied", 1,
      [](BonusRig& r, std::string& skip) {
          auto m = std::make_unique<Mount>(r.dir.file("usb"), "size=1m");
          if (m->ok) {
@@ -277,7 +301,7 @@ const FailureCase kFailures[] = {
          r.mounts.push_back(std::move(m));
          return r.dir.file("usb");
      }},
-    {"ReadOnlyPictureInAnImmutableFolder", 36, 0, "AccessDenied", 1,
+    {"ReadOnlyPictureInAnImmutableFolder", row::CopyWriteProtected, 0, "AccessDenied", 1,
      [](BonusRig& r, std::string& skip) {
          const std::string f = folderIn(r, "usb");
          r.dir.write("usb/Captive1.png", "kept");
@@ -287,14 +311,14 @@ const FailureCase kFailures[] = {
      }},
     // A medium's folder with nothing mounted on it is a folder of the local
     // disk: no medium, and nothing there is touched.
-    {"MediumFolderWithNothingMounted", 35, 0, "NotReady", 1,
+    {"MediumFolderWithNothingMounted", row::CopyNoMedium, 0, "NotReady", 1,
      [](BonusRig& r, std::string&) {
          r.mediaUnder(r.dir.file("media"));
          const std::string f = folderIn(r, "media/you/STICK");
          r.dir.write("media/you/STICK/Captive1.png", "kept");
          return f;
      }},
-    {"FolderInsideAMediumFolderWithNothingMounted", 35, 0, "NotReady", 0,
+    {"FolderInsideAMediumFolderWithNothingMounted", row::CopyNoMedium, 0, "NotReady", 0,
      [](BonusRig& r, std::string&) {
          r.mediaUnder(r.dir.file("mnt"));
          return folderIn(r, "mnt/stick/pictures");
@@ -323,8 +347,8 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     ASSERT_EQ(int(copies.size()), c.copiedBefore + 1);
     for (int n = 1; n <= c.copiedBefore; ++n) EXPECT_NE(copies[size_t(n - 1)].find(" ok"), std::string::npos) << copies[size_t(n - 1)];
     EXPECT_NE(copies.back().find(" " + std::string(c.kind)), std::string::npos) << copies.back();
-    EXPECT_EQ(r.since(0, "message 0 " + std::to_string(c.row)).size(), 1u);
-    EXPECT_EQ(r.g().keyCode, 0);
+    EXPECT_EQ(r.since(0, message(c.row)).size(), 1u);
+    EXPECT_EQ(r.g().keyCode, key::None);
 
     std::error_code ec;
     if (drive.find('/') != std::string::npos && fs::is_directory(drive, ec)) {
@@ -347,16 +371,16 @@ TEST_P(BonusFailure, ShowsItsMessageAndGivesUpOnShift) {
     }
 
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
-    EXPECT_EQ(r.since(0, "message 0 45").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyRetry)).size(), 1u);
     const size_t m = r.mark();
-    r.run->tap(kShift);
+    r.run->tap(vk::Shift);
     ASSERT_TRUE(r.until([&] { return r.atStep(30); }));
-    EXPECT_EQ(r.since(m, "message 0 43").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyGivenUp)).size(), 1u);
     EXPECT_TRUE(r.copies(m).empty());
-    r.run->tap(kEnter);
-    ASSERT_TRUE(r.until([&] { return r.g().tickMode == 3 && r.g().selectScreen == 5; }));
+    r.run->tap(vk::Enter);
+    ASSERT_TRUE(r.until([&] { return r.g().tickMode == tick::Selecting && r.g().selectScreen == screen::Submenu; }));
     EXPECT_EQ(r.since(m, "switch 8").size(), 1u);
-    EXPECT_TRUE(r.since(m, "message 0 26").empty());  // never "copy complete"
+    EXPECT_TRUE(r.since(m, message(row::CopyDone)).empty());  // never "copy complete"
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BonusFailure, ::testing::ValuesIn(kFailures),
@@ -378,25 +402,25 @@ TEST(Bonus, EnterRetriesFromTheFirstPicture) {
     // The same medium again: the same failure, after the same four copies.
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     size_t m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(505); }));
     EXPECT_EQ(r.copies(m).size(), 5u);
-    EXPECT_EQ(r.since(m, "message 0 44").size(), 1u);
-    EXPECT_EQ(r.since(m, "message 0 39").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::Copying)).size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyReadOnlyFile)).size(), 1u);
     // The notice is drawn a tick before the copy holds the window.
-    EXPECT_LT(r.timeOf("message 0 44", m), r.timeOf("bonus copy 1 ", m));
+    EXPECT_LT(r.timeOf(message(row::Copying), m), r.timeOf("bonus copy 1 ", m));
 
     // The player makes the file writable and retries.
     ::chmod(r.dir.file("usb/Captive5.png").c_str(), 0644);
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(12); }));
     const auto again = r.copies(m);
     ASSERT_EQ(again.size(), 18u);
     EXPECT_NE(again.front().find("bonus copy 1 -> " + usb + "/Captive1.png ok"), std::string::npos) << again.front();
     for (int n = 1; n <= 18; ++n) EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), usb + "/" + pictureName(n))) << n;
-    EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyDone)).size(), 1u);
 }
 
 // A folder that cannot be synced after the rename may still lose the new
@@ -412,7 +436,7 @@ TEST(Bonus, AFolderThatCannotBeSyncedIsADriveError) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_TRUE(r.atStep(505));
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> " + r.dir.file("usb/Captive1.png") + " IoError"});
-    EXPECT_EQ(r.since(0, "message 0 42").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyDriveError)).size(), 1u);
 }
 
 // An installed game folder that the player may not write into: an empty
@@ -441,14 +465,14 @@ TEST(Bonus, OtherKeyAtThePromptBuzzes) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
     const size_t m = r.mark();
-    r.run->tap(kEscape);
+    r.run->tap(vk::Escape);
     ASSERT_TRUE(r.until([&] { return r.atStep(507) && r.mark() > m; }));
     r.run->advanceBy(200);
     EXPECT_TRUE(r.atStep(507));
     EXPECT_EQ(r.since(m, "sound 2 ").size(), 1u);
     EXPECT_TRUE(r.copies(m).empty());
-    EXPECT_EQ(r.g().keyCode, 0);
-    r.run->tap(kShift);
+    EXPECT_EQ(r.g().keyCode, key::None);
+    r.run->tap(vk::Shift);
     ASSERT_TRUE(r.until([&] { return r.atStep(30); }));
 }
 
@@ -524,24 +548,213 @@ TEST_P(BonusTarget, CopiesAllEighteenAndReturnsToTheSubmenu) {
     }
     EXPECT_EQ(BonusRig::strays(folder), 0);
     // Music: stopped for the copy, back for the talk after it.
-    const size_t talk = r.indexOf("message 0 25"), copy = r.indexOf("bonus copy 1 ");
+    const size_t talk = r.indexOf(message(row::CopyWhenReady)), copy = r.indexOf("bonus copy 1 ");
     EXPECT_LT(r.indexOf("tune stop", talk), copy);
-    EXPECT_LT(r.indexOf("tune open midi\\Gabriels_theme.dsm", copy), r.indexOf("message 0 26"));
-    EXPECT_LE(r.timeOf("message 0 44") + 100, r.timeOf("bonus copy 1 "));  // steps 9 and 10 take a tick each
+    EXPECT_LT(r.indexOf("tune open midi\\Gabriels_theme.dsm", copy), r.indexOf(message(row::CopyDone)));
+    EXPECT_LE(r.timeOf(message(row::Copying)) + 100, r.timeOf("bonus copy 1 "));  // steps 9 and 10 take a tick each
 
     const size_t m = r.mark();
     for (int row = 27; row <= 34; ++row) {
-        r.run->tap(kEnter);
-        ASSERT_TRUE(r.until([&] { return !r.since(m, "message 0 " + std::to_string(row)).empty(); })) << row;
+        r.run->tap(vk::Enter);
+        ASSERT_TRUE(r.until([&] { return !r.since(m, message(row)).empty(); })) << row;
     }
-    r.run->tap(kEnter);
-    ASSERT_TRUE(r.until([&] { return r.g().tickMode == 3 && r.g().selectScreen == 5; }));
+    r.run->tap(vk::Enter);
+    ASSERT_TRUE(r.until([&] { return r.g().tickMode == tick::Selecting && r.g().selectScreen == screen::Submenu; }));
     EXPECT_EQ(r.since(m, "switch 8").size(), 1u);
     EXPECT_EQ(r.since(m, "message 0 ").size(), 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BonusTarget, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a medium pulled out during the copy ----
+
+// Where a run of the copy has the stick pulled out (lazily unmounted, as a
+// desktop does when the stick vanishes): at a stage of one picture's write,
+// or at a random moment from another thread.
+enum class PullAt { TempWritten, Renaming, Synced, Random };
+struct Pull {
+    PullAt at;
+    int picture;  // the picture being written then (Random: none)
+};
+
+struct PullTally {
+    int runs = 0, complete = 0, notReady = 0;
+    std::vector<std::string> faults;
+};
+
+bool sameBytesAt(int dirFd, const std::string& name, const std::string& expected) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(fd);
+    return got == expected;
+}
+
+// Runs the copy onto a fresh stick once for each pull (and first once
+// undisturbed, to time a whole run for the random pulls); the stick stays
+// readable through a descriptor the test holds. Each run must end with
+// nothing in the bare folder the stick was mounted on, and either
+// complete with all eighteen on the stick, or fail as "no medium" at the
+// picture it was pulled out under, with the pictures before it on the stick.
+void pullDuringCopies(BonusRig& r, const std::vector<Pull>& pulls, PullTally& t) {
+    const std::string stick = r.media.file("you/STICK");
+    fs::create_directories(stick);
+    std::vector<std::string> sources;
+    for (int n = 1; n <= 18; ++n) sources.push_back(r.dir.read(sourceName(n)));
+    std::mt19937 rng(20240518);
+    int64_t wholeRun = 0;  // microseconds
+    for (size_t i = 0; i <= pulls.size(); ++i) {
+        const bool calibrating = i == 0;
+        const Pull p = calibrating ? Pull{PullAt::Random, 0} : pulls[i - 1];
+        const std::string what = calibrating ? std::string("undisturbed run")
+                                 : p.at == PullAt::Random ? "random pull " + std::to_string(i)
+                                                          : "pull " + std::to_string(int(p.at)) + " at picture " +
+                                                                std::to_string(p.picture);
+        auto fault = [&](const std::string& f) { t.faults.push_back(what + ": " + f); };
+        if (::mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=4m") != 0) return fault("cannot mount the stick");
+        const int held = ::open(stick.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false, over = false;
+        std::atomic<bool> pulled{false};
+        auto pull = [&] {
+            if (!pulled.exchange(true)) ::umount2(stick.c_str(), MNT_DETACH);
+        };
+        int writes = 0;
+        r.run->files().faultAt = [&](WriteStage s) {
+            if (s == WriteStage::TempWritten) {
+                ++writes;
+                std::lock_guard<std::mutex> lock(m);
+                started = true;
+                cv.notify_all();
+            }
+            if (!calibrating && p.picture == writes &&
+                ((s == WriteStage::TempWritten && p.at == PullAt::TempWritten) ||
+                 (s == WriteStage::Renaming && p.at == PullAt::Renaming)))
+                pull();
+            return FileError::None;
+        };
+        r.run->files().syncFolder = [&](int fd) {
+            const int rc = ::fsync(fd);
+            if (!calibrating && p.at == PullAt::Synced && p.picture == writes) pull();
+            return rc;
+        };
+        std::thread puller;
+        if (!calibrating && p.at == PullAt::Random) {
+            const int64_t delay = std::uniform_int_distribution<int64_t>(0, wholeRun + wholeRun / 5)(rng);
+            puller = std::thread([&, delay] {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return started || over; });
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                pull();
+            });
+        }
+        const size_t from = r.mark();
+        const auto begun = std::chrono::steady_clock::now();
+        r.g().本ソフトからの対象();
+        if (calibrating)
+            wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            over = true;
+            cv.notify_all();
+        }
+        if (puller.joinable()) puller.join();
+        pull();  // a stick still in goes now
+        r.run->files().faultAt = nullptr;
+        r.run->files().syncFolder = nullptr;
+        ++t.runs;
+
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(stick, ec)) fault("left in the bare folder: " + e.path().filename().string());
+        int onStick = 0;
+        for (int n = 1; n <= 18; ++n) onStick += sameBytesAt(held, pictureName(n), sources[size_t(n - 1)]);
+        ::close(held);
+        const auto copies = r.copies(from);
+        if (copies.empty()) {
+            fault("no picture tried");
+            continue;
+        }
+        for (size_t k = 0; k + 1 < copies.size(); ++k)
+            if (copies[k].find(" ok") == std::string::npos) fault("an earlier picture failed: " + copies[k]);
+        if (r.g().stepNo == 501) {
+            ++t.complete;
+            if (!calibrating && p.at != PullAt::Random) fault("complete, though pulled out under picture " + std::to_string(p.picture));
+            if (onStick != 18 || copies.size() != 18) fault("complete with " + std::to_string(onStick) + " pictures on the stick");
+            continue;
+        }
+        if (calibrating) fault("the undisturbed run failed: " + copies.back());
+        if (copies.back().find(" NotReady") == std::string::npos) fault("failed otherwise than without a medium: " + copies.back());
+        else ++t.notReady;
+        if (r.since(from, "message 0 35").size() != 1) fault("no-medium message not shown once");
+        if (r.g().stepNo != 505) fault("the scene is not at the retry prompt");
+        const int failedAt = int(copies.size());
+        if (p.at != PullAt::Random && failedAt != p.picture)
+            fault("failed at picture " + std::to_string(failedAt) + ", pulled out under " + std::to_string(p.picture));
+        if (onStick < failedAt - 1) fault(std::to_string(onStick) + " pictures on the stick after " + std::to_string(failedAt - 1) + " copied");
+    }
+}
+
+// A stick pulled out while the copy runs, many times, at every stage of
+// every picture's write and at random moments from another thread, in a
+// mount namespace of the test's own: no run writes into the bare mount
+// point (the system disk of a real machine), and none says complete unless
+// all eighteen are on the stick.
+TEST(BonusPulledOut, NeverWritesBelowTheMediumNorSaysComplete) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a stick needs root";
+    BonusRig r;
+    r.writeNoisySources();  // large enough that a random moment falls inside a run
+    const std::string report = r.dir.file("pulled.txt");
+    std::vector<Pull> pulls;
+    for (PullAt at : {PullAt::TempWritten, PullAt::Renaming, PullAt::Synced})
+        for (int n = 1; n <= 18; ++n) pulls.push_back({at, n});
+    for (int k = 0; k < 150; ++k) pulls.push_back({PullAt::Random, 0});
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ofstream out(report);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            out << "skip no private mount namespace here\n";
+            out.close();
+            ::_exit(0);
+        }
+        r.start("A");
+        PullTally t;
+        pullDuringCopies(r, pulls, t);
+        out << "runs " << t.runs << " complete " << t.complete << " notReady " << t.notReady << "\n";
+        for (const std::string& f : t.faults) out << "fault " << f << "\n";
+        out.close();
+        ::_exit(0);
+    }
+    // The child is ended and reaped on every way out of the test.
+    struct Reaped {
+        pid_t pid;
+        int status = -1;
+        bool done = false;
+        ~Reaped() {
+            if (!done) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaped{child};
+    ASSERT_TRUE(vmtest::waitUntil([&] { return reaped.done = ::waitpid(child, &reaped.status, WNOHANG) == child; },
+                                  std::chrono::minutes(4)));
+    ASSERT_TRUE(WIFEXITED(reaped.status) && WEXITSTATUS(reaped.status) == 0) << "status " << reaped.status;
+    std::istringstream lines(r.dir.read("pulled.txt"));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << "no report";
+    if (line.rfind("skip ", 0) == 0) GTEST_SKIP() << line.substr(5);
+    std::cout << "[ pulled   ] " << line << "\n";
+    for (; std::getline(lines, line);) ADD_FAILURE() << line;
+    // The mounts lived in the child's namespace alone: here the folder was never more than a folder.
+    EXPECT_TRUE(fs::is_empty(r.media.file("you/STICK")));
+}
 
 // ---- drive letters ----
 
@@ -553,13 +766,13 @@ TEST(Bonus, ALetterCopiesOntoTheMediumPluggedInAtThePrompt) {
     ASSERT_NO_FATAL_FAILURE(r.copyOnce());
     ASSERT_TRUE(r.atStep(505));
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
-    EXPECT_EQ(r.since(0, "message 0 35").size(), 1u);
+    EXPECT_EQ(r.since(0, message(row::CopyNoMedium)).size(), 1u);
     ASSERT_NO_FATAL_FAILURE(r.toPrompt());
 
     if (!r.plugIn("you/STICK")) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string stick = r.media.file("you/STICK");
     const size_t m = r.mark();
-    r.run->tap(kEnter);
+    r.run->tap(vk::Enter);
     ASSERT_TRUE(r.until([&] { return r.atStep(12); }));
     const auto copies = r.copies(m);
     ASSERT_EQ(copies.size(), 18u);
@@ -568,7 +781,7 @@ TEST(Bonus, ALetterCopiesOntoTheMediumPluggedInAtThePrompt) {
         EXPECT_TRUE(sameBytes(r.dir.file(sourceName(n)), stick + "/" + pictureName(n))) << n;
     }
     EXPECT_EQ(BonusRig::strays(stick), 0);
-    EXPECT_EQ(r.since(m, "message 0 26").size(), 1u);
+    EXPECT_EQ(r.since(m, message(row::CopyDone)).size(), 1u);
 }
 
 // Which medium a letter names among several: the mounted ones right in a
@@ -626,7 +839,7 @@ TEST(Bonus, TalksThePlayerThroughTheCopy) {
     for (int step : {4, 6, 8}) {
         ASSERT_TRUE(r.until([&] { return r.atStep(step); })) << step;
         EXPECT_EQ(corner(), 0xFFCC00u) << "advance mark after the text of step " << step - 1;
-        r.run->tap(kEnter);
+        r.run->tap(vk::Enter);
     }
     // Row 44 goes up without the advance mark, with the music stopped, and
     // stays a tick on its own before the copy.
@@ -635,7 +848,8 @@ TEST(Bonus, TalksThePlayerThroughTheCopy) {
     EXPECT_EQ(r.g().musicPlaying, 0);
     EXPECT_TRUE(r.copies().empty());
     ASSERT_TRUE(r.until([&] { return r.atStep(505); }));
-    for (int row : {23, 24, 25, 44, 35}) EXPECT_EQ(r.since(0, "message 0 " + std::to_string(row)).size(), 1u) << row;
+    for (int shown : {row::CopyThanks, row::CopyOffer, row::CopyWhenReady, row::Copying, row::CopyNoMedium})
+        EXPECT_EQ(r.since(0, message(shown)).size(), 1u) << shown;
     EXPECT_EQ(r.copies(), std::vector<std::string>{"bonus copy 1 -> A:\\Captive1.png NotReady"});
     EXPECT_EQ(corner(), 0xFFCC00u);  // the failure is acknowledged with a key
     EXPECT_FALSE(r.since(0, "picture charact\\Gabe_1.dsg").empty());

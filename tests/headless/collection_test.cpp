@@ -11,13 +11,12 @@
 #include "backends/headless/headless.h"
 #include "formats/sjis.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13, kShift = 16;
 
 constexpr uint32_t kRed = 0xFF0000;
 
@@ -52,13 +51,13 @@ const TempGameDir& gameDir() {
     return *dir;
 }
 
-struct CollectionRig {
+struct CollectionRig : vmtest::TraceReader<CollectionRig> {
     std::unique_ptr<vmtest::Run> run;
 
     CollectionRig() {
         run = std::make_unique<vmtest::Run>(gameDir().path());
         run->start();  // first run: the settings screen, put away at once
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
     }
@@ -67,38 +66,19 @@ struct CollectionRig {
         for (uint64_t t = 0; t < limitMs && !done(); ++t) run->advanceBy(1);
         return done();
     }
-    bool open() { return g().tickMode == 3 && g().selectScreen == 4; }
+    bool open() { return g().tickMode == tick::Selecting && g().selectScreen == screen::Collection; }
     void openCollection(int view, int fontChoice = 0) {
         g().costumeView = view;
         g().fontChoice = fontChoice;
-        g().evttr2(5);
+        g().evttr2(sw::IntoCollection);
         ASSERT_TRUE(until([&] { return open(); }));
     }
     // To a cell with the arrow keys, from the first one.
     void moveTo(int row, int column) {
-        for (int i = 0; i < row; ++i) run->tap(kDown);
-        for (int i = 0; i < column; ++i) run->tap(kRight);
+        for (int i = 0; i < row; ++i) run->tap(vk::Down);
+        for (int i = 0; i < column; ++i) run->tap(vk::Right);
         ASSERT_EQ(g().collectionRow, row);
         ASSERT_EQ(g().collectionColumn, column);
-    }
-
-    size_t mark() const { return run->traceLines().size(); }
-    std::vector<std::string> linesSince(size_t from) const {
-        std::vector<std::string> out;
-        const auto& all = run->traceLines();
-        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].substr(all[i].find(' ') + 1));
-        return out;
-    }
-    int countSince(size_t from, const std::string& needle) const {
-        int n = 0;
-        for (const auto& l : linesSince(from)) n += l.find(needle) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> startsSince(size_t from) const {
-        std::vector<std::string> out;
-        for (const auto& l : linesSince(from))
-            if (l.rfind("scene ", 0) == 0 || l.rfind("switch ", 0) == 0) out.push_back(l);
-        return out;
     }
 };
 
@@ -172,9 +152,9 @@ TEST(Collection, BuzzerAtEveryEdgeAndMovesInvertTwoCells) {
         bool buzz;
     };
     const Move moves[] = {
-        {kUp, 0, 0, true},    {kLeft, 0, 0, true},   {kDown, 1, 0, false}, {kDown, 1, 0, true},
-        {kRight, 1, 1, false}, {kRight, 1, 2, false}, {kRight, 1, 2, true}, {kUp, 0, 2, false},
-        {kUp, 0, 2, true},    {kRight, 0, 2, true},  {kLeft, 0, 1, false},
+        {vk::Up, 0, 0, true},    {vk::Left, 0, 0, true},   {vk::Down, 1, 0, false}, {vk::Down, 1, 0, true},
+        {vk::Right, 1, 1, false}, {vk::Right, 1, 2, false}, {vk::Right, 1, 2, true}, {vk::Up, 0, 2, false},
+        {vk::Up, 0, 2, true},    {vk::Right, 0, 2, true},  {vk::Left, 0, 1, false},
     };
     for (const Move& mv : moves) {
         SCOPED_TRACE("key " + std::to_string(mv.key) + " to " + std::to_string(mv.row) + "," + std::to_string(mv.column));
@@ -185,7 +165,7 @@ TEST(Collection, BuzzerAtEveryEdgeAndMovesInvertTwoCells) {
         rig.run->tap(mv.key);
         EXPECT_EQ(g.collectionRow, mv.row);
         EXPECT_EQ(g.collectionColumn, mv.column);
-        EXPECT_EQ(g.keyCode, 0);
+        EXPECT_EQ(g.keyCode, key::None);
         EXPECT_EQ(rig.countSince(m, "sound 2 "), mv.buzz ? 1 : 0);
         EXPECT_EQ(rig.countSince(m, "sound 1 "), mv.buzz ? 0 : 1);
         for (int i = 0; i < 6; ++i) {
@@ -196,7 +176,7 @@ TEST(Collection, BuzzerAtEveryEdgeAndMovesInvertTwoCells) {
             EXPECT_EQ(g.Thumbnail[size_t(i)].pixels(), want) << "cell " << i;
         }
     }
-    EXPECT_EQ(g.tickMode, 3);
+    EXPECT_EQ(g.tickMode, tick::Selecting);
 }
 
 TEST(Collection, EnterStartsTheCellsSceneOrComingSoon) {
@@ -216,7 +196,7 @@ TEST(Collection, EnterStartsTheCellsSceneOrComingSoon) {
         rig.moveTo(c.row, c.column);
         Game& g = rig.g();
         const size_t m = rig.mark();
-        rig.run->tap(kEnter);
+        rig.run->tap(vk::Enter);
         for (auto& cell : g.Thumbnail) EXPECT_FALSE(cell.visible);
         EXPECT_FALSE(g.Garrary_menu1.visible);
         EXPECT_FALSE(g.Garrary_menu2.visible);
@@ -235,11 +215,11 @@ TEST(Collection, ShiftGoesBackToTheMainMenuThroughTheCloseEffect) {
     rig.moveTo(1, 1);
     Game& g = rig.g();
     const size_t m = rig.mark();
-    rig.run->tap(kShift);
+    rig.run->tap(vk::Shift);
     EXPECT_EQ(g.collectionExit, 2);
     EXPECT_FALSE(g.Thumbnail[0].visible);
     EXPECT_EQ(rig.countSince(m, "sound 0 "), 1);
-    ASSERT_TRUE(rig.until([&] { return g.tickMode == 3 && g.selectScreen == 3; }));
+    ASSERT_TRUE(rig.until([&] { return g.tickMode == tick::Selecting && g.selectScreen == screen::MainMenu; }));
     EXPECT_EQ(rig.startsSince(m), (std::vector<std::string>{"switch 6", "switch 2"}));
     EXPECT_EQ(rig.countSince(m, "effect close"), 1);
     EXPECT_EQ(rig.countSince(m, "tune open midi\\menu.dsm loop 1"), 1);  // the menu music starts again
@@ -256,10 +236,10 @@ TEST(Collection, AvailableCellWithoutASceneShowsComingSoon) {
     EXPECT_EQ(g.Thumbnail[3].pixel(90, 60), digitColour(3));  // " 4"
     rig.moveTo(1, 0);
     const size_t m = rig.mark();
-    rig.run->tap(kEnter);
+    rig.run->tap(vk::Enter);
     ASSERT_TRUE(rig.until([&] { return rig.startsSince(m).size() >= 3; }));
     EXPECT_EQ(rig.startsSince(m), (std::vector<std::string>{"switch 6", "switch 7", "scene 5"}));
-    EXPECT_EQ(g.tickMode, 4);
+    EXPECT_EQ(g.tickMode, tick::Scene);
 }
 
 TEST(Collection, ComingBackFromASceneStartsOnTheFirstCell) {
@@ -268,11 +248,11 @@ TEST(Collection, ComingBackFromASceneStartsOnTheFirstCell) {
     const size_t m = rig.mark();
     rig.openCollection(1);
     rig.moveTo(0, 2);
-    rig.run->tap(kEnter);
-    ASSERT_TRUE(rig.until([&] { return g.tickMode == 4 && g.eventNo == 5; }));
+    rig.run->tap(vk::Enter);
+    ASSERT_TRUE(rig.until([&] { return g.tickMode == tick::Scene && g.eventNo == scene::ComingSoon; }));
     // The coming-soon scene ends by bringing the collection back.
-    g.総合(0);
-    g.evttr2(5);
+    g.総合(tick::Nothing);
+    g.evttr2(sw::IntoCollection);
     ASSERT_TRUE(rig.until([&] { return rig.open(); }));
     EXPECT_EQ(g.collectionRow, 0);
     EXPECT_EQ(g.collectionColumn, 0);

@@ -155,22 +155,22 @@ TEST_P(StaffRollContrast, RowsStayLegibleOverTheStationAllTheWayUp) {
     Game& g = run.game();
     run.start();
     g.fontChoice = font;
-    g.総合(0);
+    g.総合(tick::Nothing);
     g.msgbx.hide();
     g.ConfigrationS.hide();
-    g.evttr2(1);
-    for (int ms = 0; ms < 20000 && g.tickMode != 7; ++ms) run.advanceBy(1);
-    ASSERT_EQ(g.tickMode, 7) << "the roll did not start";
+    g.evttr2(sw::IntoCredits);
+    for (int ms = 0; ms < 20000 && g.tickMode != tick::Credits; ++ms) run.advanceBy(1);
+    ASSERT_EQ(g.tickMode, tick::Credits) << "the roll did not start";
 
     double worst = 1e9;
     std::string where;
     long wordPixels = 0;
     int looks = 0;
-    for (int tick = 0; g.tickMode == 7; ++tick) {
-        ASSERT_LT(tick, 201 * 33 + 10) << "the roll does not end";
+    for (int ticks = 0; g.tickMode == tick::Credits; ++ticks) {
+        ASSERT_LT(ticks, 201 * 33 + 10) << "the roll does not end";
         const int before = run.ticks();
         while (run.ticks() == before) run.advanceBy(1);
-        if (g.scrollStep % 2 != 0 || g.tickMode != 7) continue;
+        if (g.scrollStep % 2 != 0 || g.tickMode != tick::Credits) continue;
         const Frame f = run.frame();
         ++looks;
         auto lumAt = [&](int x, int y) { return luminance(f.pixels[size_t(y * f.width + x)] & 0xFFFFFF); };

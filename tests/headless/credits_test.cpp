@@ -35,7 +35,7 @@ struct CreditsRig {
         run = std::make_unique<vmtest::Run>(gameDir.empty() ? dir.path() : gameDir);
         run->start();
         g().fontChoice = 0;  // the bitmap font, whatever the settings screen would choose
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
     }
@@ -46,8 +46,8 @@ struct CreditsRig {
     }
     // Switch 1 up to the tick that sets the roll up.
     void startRoll() {
-        g().evttr2(1);
-        ASSERT_TRUE(until([&] { return g().tickMode == 7; }));
+        g().evttr2(sw::IntoCredits);
+        ASSERT_TRUE(until([&] { return g().tickMode == tick::Credits; }));
         setupTick = run->ticks();
     }
     void tick() {
@@ -124,8 +124,8 @@ TEST(Credits, RollsTheBuiltInTableAndReturnsToTheMainMenu) {
     EXPECT_TRUE(rowTraced(*r.run, 101, 80));   // "  Thank you        ", 19 characters
     EXPECT_TRUE(rowTraced(*r.run, 102, 128));  // "   for watching！", 16 characters
     EXPECT_TRUE(r.run->traced("credits end at row 126"));
-    EXPECT_EQ(g.tickMode, 6);
-    EXPECT_EQ(g.switchNo, 4);
+    EXPECT_EQ(g.tickMode, tick::Switch);
+    EXPECT_EQ(g.switchNo, sw::OutOfCredits);
     // The copyright line (row 104) has risen 22 x 32 = 704 pixels: off the screen.
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < g.efect.width(); ++x) ASSERT_EQ(g.efect.pixel(x, y), 0u) << x << "," << y;
@@ -137,7 +137,7 @@ TEST(Credits, RollsTheBuiltInTableAndReturnsToTheMainMenu) {
     }
     EXPECT_TRUE(stop != 0 && stop < sw) << "the tune stops at the marker, before the close effect";
 
-    ASSERT_TRUE(r.until([&] { return g.tickMode == 3 && g.selectScreen == 3; }));
+    ASSERT_TRUE(r.until([&] { return g.tickMode == tick::Selecting && g.selectScreen == screen::MainMenu; }));
     EXPECT_TRUE(r.run->traced("switch 2"));
     EXPECT_EQ(g.totalInterval, 50);
 }
@@ -238,7 +238,7 @@ TEST(Credits, TableWithoutMarkerEndsAfterItsLastRow) {
     }
     EXPECT_EQ(r.sinceSetup(), 201 * kRowTicks + 1);
     EXPECT_TRUE(r.run->traced("credits end at row 201"));
-    EXPECT_EQ(g.switchNo, 4);
+    EXPECT_EQ(g.switchNo, sw::OutOfCredits);
 }
 
 // With the generated game assets: a picture of the roll under way, each
@@ -302,8 +302,8 @@ namespace {
 // tick, or only now and then (a few ticks to a whole row's worth apart),
 // gives the same pixels at the same tick, rows below the window included.
 TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
-    CreditsRig eager, late;
-    for (CreditsRig* r : {&eager, &late}) {
+    CreditsRig eager, late, every;
+    for (CreditsRig* r : {&eager, &late, &every}) {
         r->g().creditLines.fill(U"AB");
         r->g().creditLines[3] = U"";  // an empty row fills the band instead
         ASSERT_NO_FATAL_FAILURE(r->startRoll());
@@ -323,8 +323,14 @@ TEST(Credits, ALateLookShowsWhatEveryTickWouldHave) {
             eager.tick();
             eager.g().Form1.pixel(0, 0);  // a look after every tick
             late.tick();
+            // Every surface made after every tick, a row's draw tick included
+            // (the mask and Buffer1 still show the row before it then).
+            every.tick();
+            for (const Surface* s : {&every.g().sprite, &every.g().Buffer1, &every.g().efect})
+                s->pixel(0, 0);
         }
         ASSERT_TRUE(same(eager.g(), late.g())) << "after look " << looks << ", " << gap << " ticks";
+        ASSERT_TRUE(same(every.g(), late.g())) << "after look " << looks << ", " << gap << " ticks";
     }
 }
 

@@ -4,27 +4,31 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "backends/headless/headless.h"
 #include "tests/support/fixture.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vm::FileError;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kEnter = 13;
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> out;
@@ -194,10 +198,10 @@ TEST(DataFolder, ReadOnlyGameFolderKeepsThePlayerFilesInTheUsersDataFolder) {
             first.start();
             EXPECT_TRUE(first.traced("startup settings fallback"));
             EXPECT_FALSE(fs::exists(data));  // nothing made before it is needed
-            first.tap(kEnter);
-            first.tap(kEnter);
+            first.tap(vk::Enter);
+            first.tap(vk::Enter);
             ASSERT_TRUE(first.traced("write fontcfg.txt"));
-            EXPECT_EQ(first.game().eventNo, 1);  // the rights screen, from the game folder's pictures
+            EXPECT_EQ(first.game().eventNo, vm::scene::Rights);  // the rights screen, from the game folder's pictures
         }
         for (const char* f : {"D_System", "fontcfg.txt"}) {
             EXPECT_TRUE(fs::exists(expectedDir + "/" + f)) << f;
@@ -218,4 +222,146 @@ TEST(DataFolder, ReadOnlyGameFolderKeepsThePlayerFilesInTheUsersDataFolder) {
         EXPECT_EQ(namesIn(expectedDir).count("D_System"), 1u);
         for (const std::string& n : namesIn(expectedDir)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
     }
+}
+
+// A game folder that cannot hold the player files (an installed copy) and
+// no data folder of the player's to hold them instead: the game ends at its
+// start with one line that says why, before the settings screen asks
+// anything, and writes nothing. Where the game folder holds them, none of
+// this matters.
+TEST(DataFolder, NoFolderToKeepThemInEndsTheStartSayingWhy) {
+    TempGameDir installed, portable, home(false);
+    for (TempGameDir* g : {&installed, &portable}) {
+        g->writeAllAssets();
+        ::chmod(g->path().c_str(), 0755);
+    }
+    installed.write(vm::kInstalledMark, "an installed copy\n");
+    home.write("answer.txt", "at 500 down enter\nat 600 up enter\nat 900 down enter\nat 1000 up enter\nat 3000 quit\n");
+    home.write("a-file", "not a folder");
+    ::chmod(home.path().c_str(), 0755);
+    // A user the system has no entry for, and so no home folder: setpriv
+    // makes one up, when this test runs as root.
+    uid_t stranger = 0;
+    if (::getuid() == 0 && vmtest::commandExists("setpriv"))
+        for (uid_t u = 54321; u < 54400 && !stranger; ++u)
+            if (!::getpwuid(u)) stranger = u;
+    struct Case {
+        std::string what;
+        TempGameDir* game;
+        std::vector<std::string> env;  // after `env`: -u NAME, then NAME=VALUE
+        bool asStranger;
+        int status;
+        std::string says;  // the one line; empty: none
+    } cases[] = {
+        {"XDG_DATA_HOME names a file", &installed, {"XDG_DATA_HOME=" + home.file("a-file"), "HOME=" + home.path()}, false, 1,
+         "valmerio: The settings and progress cannot be kept anywhere: the game folder " + installed.path() +
+             " is an installed copy, and XDG_DATA_HOME names a file, not a folder (" + home.file("a-file") + ")"},
+        {"HOME names a file", &installed, {"-u", "XDG_DATA_HOME", "HOME=" + home.file("a-file")}, false, 1,
+         "valmerio: The settings and progress cannot be kept anywhere: the game folder " + installed.path() +
+             " is an installed copy, and HOME names a file, not a folder (" + home.file("a-file") + ")"},
+        {"HOME unset, and no home in the user database", &installed, {"-u", "XDG_DATA_HOME", "-u", "HOME"}, true, 1,
+         "valmerio: The settings and progress cannot be kept anywhere: the game folder " + installed.path() +
+             " is an installed copy, and HOME is not set"},
+        {"a portable copy keeps them itself", &portable, {"-u", "HOME", "XDG_DATA_HOME=" + home.file("a-file")}, false, 0, ""},
+    };
+    const std::string errFile = home.file("stderr.txt");
+    home.write("stderr.txt", "");
+    const std::set<std::string> homeBefore = namesIn(home.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asStranger && !stranger) {
+            std::cout << "[ skipped  ] " << c.what << ": needs root, setpriv and a free user id\n";
+            continue;
+        }
+        std::vector<std::string> argv{"env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        if (c.asStranger)
+            argv.insert(argv.end(), {"setpriv", "--reuid=" + std::to_string(stranger), "--regid=" + std::to_string(stranger),
+                                     "--clear-groups", "--"});
+        argv.insert(argv.end(), {VALMERIO_EXE, "--headless", "--script", home.file("answer.txt"), "--game-dir", c.game->path()});
+        {
+            vmtest::Child run(argv, {{}, "", errFile});
+            EXPECT_EQ(run.waitExit(), c.status);
+        }
+        EXPECT_EQ(vmtest::slurp(errFile), c.says.empty() ? "" : c.says + "\n");
+        EXPECT_EQ(vmtest::slurp(home.file("a-file")), "not a folder");
+        EXPECT_EQ(c.game->exists("D_System"), c.status == 0);
+        EXPECT_FALSE(c.game == &installed && installed.exists("D_System"));
+    }
+    EXPECT_EQ(namesIn(home.path()), homeBefore);  // no data folder made
+}
+
+// A portable copy with progress in it on a folder that became read-only (a
+// copy on a read-only medium, a folder locked up): the player is told where
+// progress is kept from now on before anything is asked, it is copied
+// there once and goes on from there, and the game folder stays as it was.
+TEST(DataFolder, AReadOnlyGameFolderWithProgressKeepsItInTheDataFolder) {
+    TempGameDir game, home(false);
+    game.writeAllAssets();
+    {
+        // Played while the folder was writable: settings answered, the greeting seen.
+        vmtest::Run before(game.path());
+        before.start();
+        before.tap(vk::Enter);
+        before.tap(vk::Enter);
+        ASSERT_TRUE(before.traced("write fontcfg.txt"));
+        before.game().greetingSeen = 1;
+        before.game().設定ファイル書き込み();
+    }
+    const std::string progress = vmtest::slurp(game.file("D_System")), fonts = vmtest::slurp(game.file("fontcfg.txt"));
+    ASSERT_EQ(progress, "  \r\n !\r\n  \r\n");
+    const std::string data = home.file("xdg/valmerio");
+    vmtest::ScopedEnv xdg("XDG_DATA_HOME", home.file("xdg").c_str());
+    vmtest::ReadOnlyFolder locked(game.path());
+    if (!locked.skip.empty()) GTEST_SKIP() << locked.skip;
+    const std::string told = "the game folder is read-only: progress is kept in " + data;
+    {
+        vmtest::Run first(game.path());
+        first.start();
+        EXPECT_EQ(first.warnings(), std::vector<std::string>{told});
+        EXPECT_TRUE(first.traced("startup settings read"));  // no first start
+        EXPECT_EQ(first.game().greetingSeen, 1);
+        EXPECT_EQ(vmtest::slurp(data + "/D_System"), progress);
+        EXPECT_EQ(vmtest::slurp(data + "/fontcfg.txt"), fonts);
+        first.game().episodeSeen = 1;
+        first.game().設定ファイル書き込み();
+    }
+    vmtest::Run second(game.path());
+    second.start();
+    EXPECT_EQ(second.warnings(), std::vector<std::string>{told});
+    EXPECT_TRUE(second.traced("startup settings read"));
+    EXPECT_EQ(second.game().episodeSeen, 1);  // found where it was kept
+    EXPECT_EQ(vmtest::slurp(game.file("D_System")), progress);
+    EXPECT_EQ(vmtest::slurp(game.file("fontcfg.txt")), fonts);
+}
+
+// A path the game traces may come from anywhere (the folder the player put
+// the game in, a medium's label): one with a newline or a tab in it is
+// written quoted, with escapes, so that every line of the trace is still
+// one timed action.
+TEST(Trace, APathWithANewlineStaysOnItsLine) {
+    TempGameDir dir, holder(false);
+    dir.writeAllAssets();
+    const std::string odd = holder.file("the\ngame\tfolder");
+    fs::create_directory_symlink(dir.path(), odd);
+    const std::string quoted = "\"" + holder.path() + "/the\\ngame\\tfolder";
+    killMidWrite(odd, "D_System.");
+    {
+        vmtest::Run run(odd, holder.file("trace.txt"));
+        run.start();
+        EXPECT_TRUE(run.traced("removed leftover " + quoted + "/.D_System.tmp")) << "the leftover's line";
+        run.game().bonusDrive.clear();  // into the game folder
+        run.game().本ソフトからの対象();
+        EXPECT_TRUE(run.traced("bonus copy 1 -> " + quoted + "/Captive1.png\" ok"));
+    }
+    std::istringstream lines(vmtest::slurp(holder.file("trace.txt")));
+    bool lastCopy = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line.find(' ') != std::string::npos)
+            << "a line that is no timed action: " << line;
+        lastCopy = lastCopy || line.find(" bonus copy 18 -> " + quoted + "/Captive18.png\" ok") != std::string::npos;
+    }
+    EXPECT_TRUE(lastCopy) << "the file holds the copy's lines whole";
+    EXPECT_EQ(vm::tracedPath("/plain/path with blanks"), "/plain/path with blanks");
+    EXPECT_EQ(vm::tracedPath("\"quoted\"\x01"), "\"\\\"quoted\\\"\\x01\"");
 }

@@ -10,7 +10,7 @@ TEST(Fixture, StandInAssetsStartTheGame) {
     vmtest::Run run(dir.path());
     ASSERT_NO_THROW(run.start());
     run.advanceTo(2000);
-    EXPECT_NE(run.game().tickMode, 0);
+    EXPECT_NE(run.game().tickMode, vm::tick::Nothing);
 }
 
 TEST(Fixture, MissingStartupPictureIsFatalAndNamesTheFile) {

@@ -1,5 +1,6 @@
-// Golden frames: the pixels of a few moments of the generated game, hashed
-// and compared with the hashes stored in tests/golden/frames.txt, so that a
+// Golden frames: the pixels of the moments of the walks of
+// tests/golden/walk.txt through the generated game, hashed and compared
+// with the hashes stored in tests/golden/frames.txt, so that a
 // change that alters a frame, however slightly, is seen. The README's
 // pictures (docs/*.png) are frames of the same moments, and a second test
 // keeps each of them equal, pixel for pixel, to the game's frame.
@@ -10,6 +11,7 @@
 //     VALMERIO_UPDATE_GOLDEN=1 build/tests/valmerio_tests --gtest_filter='GoldenFrames.*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +25,9 @@
 #include "backends/desktop/sdl_picture.h"
 #include "formats/fnv1a.h"
 #include "tests/support/fixture.h"
-#include "tests/support/player.h"
+#include "tests/support/walk.h"
 
 namespace fs = std::filesystem;
-using namespace vmtest::keys;
 
 namespace {
 
@@ -60,91 +61,25 @@ std::map<std::string, std::string> readGolden() {
 
 std::string hex(uint64_t v) { return vm::hex16(v); }
 
-// Hands over a moment: its name and the frame on screen; false when the
-// caller needs no more.
-using Seen = std::function<bool(const std::string&, const vm::Frame&)>;
-struct Enough {};
-
-// Plays the generated game from a first start through the credits, a fixed
-// road of key presses, and hands every moment to `seen` in order; `rollHash`
-// gets the hash of every frame of the credits roll.
-void playMoments(const Seen& seen, uint64_t* rollHash = nullptr) {
+// The walks of tests/golden/walk.txt, each from a first start of the
+// generated game; `seen` gets every moment in order (false: no more
+// wanted), `roll` every frame of the credits roll.
+using RollFrame = std::function<void(vm::Game&, const vm::Frame&)>;
+void playWalks(const vmtest::WalkMoment& seen, const RollFrame& roll = {}) {
     ASSERT_TRUE(fs::exists(vmtest::builtGameDir() + "/font/word_t")) << "the build made no game folder";
-    vmtest::TempGameDir dir(false);
-    vmtest::copyBuiltGame(dir.path());
-    vmtest::Run run(dir.path());
-    vmtest::Player p(run);
-    vm::Game& g = run.game();
-
-    // A moment where the game holds still: wait for it, let it settle, hand it on.
-    auto take = [&](const std::string& name, const std::function<bool()>& at) {
-        ASSERT_TRUE(p.until(at, 200'000)) << "never reached " << name;
-        run.advanceBy(500);
-        if (!seen(name, run.frame())) throw Enough{};
-    };
-
-    try {
+    const auto walks = vmtest::goldenWalks();
+    ASSERT_FALSE(walks.empty()) << "no walks";
+    bool more = true;
+    for (const vmtest::Walk& walk : walks) {
+        vmtest::TempGameDir dir(false);
+        vmtest::copyBuiltGame(dir.path());
+        vmtest::Run run(dir.path());
+        vmtest::Player p(run);
         run.start();
-        ASSERT_NO_FATAL_FAILURE(take("settings_speed", [&] { return p.on(12); }));
-        p.press(kDown);
-        p.press(kEnter);
-        ASSERT_NO_FATAL_FAILURE(take("settings_font", [&] { return p.on(23); }));
-        p.press(kEnter);
-        // The rights screen holds still while it waits out its five seconds.
-        ASSERT_NO_FATAL_FAILURE(take("rights", [&] { return g.eventNo == 1 && g.stepNo == 4 && g.waitCount == 5; }));
-        ASSERT_NO_FATAL_FAILURE(take("title", [&] { return g.eventNo == 2 && g.stepNo == 4; }));
-        p.press(kEnter);
-        ASSERT_NO_FATAL_FAILURE(take("greeting", [&] { return g.eventNo == 3 && g.stepNo == 4; }));
-        ASSERT_TRUE(p.readUntil([&] { return p.mainMenu(); }));
-        ASSERT_NO_FATAL_FAILURE(take("main_menu", [&] { return p.mainMenu(); }));
-        p.chooseMenuTile(2);
-        ASSERT_NO_FATAL_FAILURE(take("submenu", [&] { return p.submenu(); }));
-        p.press(kShift);
-        ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
-        p.chooseMenuTile(0);
-        ASSERT_NO_FATAL_FAILURE(take("collection", [&] { return p.collection(); }));
-        for (int column = 0; column < 3; ++column) {
-            p.chooseCell(0, column);
-            const int scene = 7 + 2 * column;
-            ASSERT_NO_FATAL_FAILURE(take("episode" + std::to_string(column + 1),
-                                         [&] { return g.eventNo == scene && g.tickMode == 4 && g.msgbx.visible; }));
-            if (column == 1) {
-                // Episode 2's first text over a picture: the goblin speaks
-                // in his prison (step 8 waits for the key after it).
-                const auto atPicture = [&] { return g.eventNo == scene && g.stepNo == 8 && g.msgbx.visible; };
-                ASSERT_TRUE(p.readUntil(atPicture)) << "episode 2 never showed its first picture";
-                ASSERT_NO_FATAL_FAILURE(take("episode2_picture", atPicture));
-            }
-            ASSERT_TRUE(p.readUntil([&] { return p.collection(); }, 400)) << "episode " << column + 1;
-        }
-        p.press(kShift);
-        ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
-        p.chooseMenuTile(1);
-        ASSERT_NO_FATAL_FAILURE(take("collection_costume", [&] { return p.collection(); }));
-        p.press(kShift);
-        ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
-        p.chooseMenuTile(3);
-        // Mid-roll: the frame right after row 60 was drawn (the roll moves on
-        // every tick, so this one is taken without settling).
-        ASSERT_TRUE(p.until([&] { return g.tickMode == 7; }, 120'000));
-        uint64_t roll = 0;  // every frame of the roll, one tick after another
-        int frames = 0;
-        while (g.tickMode == 7) {
-            const int ticks = run.ticks();
-            while (run.ticks() == ticks) run.advanceBy(1);
-            const vm::Frame f = run.frame();
-            roll = vm::fnv1aFold(roll, pixelHash(f));
-            // Now and then the whole of the surfaces the roll works on, rows
-            // below the window included.
-            if (frames % 97 == 0)
-                for (const vm::Surface* s : {&g.efect, &g.sprite, &g.Buffer1})
-                    roll = vm::fnv1aFold(roll, pixelHash(vm::Frame{s->width(), s->height(), s->pixels()}));
-            ++frames;
-            if (g.creditRow == 60 && g.scrollStep == 0 && !seen("credits_mid_roll", f)) return;
-        }
-        EXPECT_EQ(frames, 126 * 33 + 1);
-        if (rollHash) *rollHash = roll;
-    } catch (const Enough&) {
+        ASSERT_NO_FATAL_FAILURE(vmtest::playWalk(p, walk, [&](const std::string& name, const vm::Frame& f) {
+            return more = seen(name, f);
+        }, roll ? [&](const vm::Frame& f) { roll(run.game(), f); } : vmtest::RollWatch{}));
+        if (!more) return;
     }
 }
 
@@ -171,55 +106,38 @@ std::set<std::string> picturesInReadme() {
 
 }  // namespace
 
-// The greeting's first message in a system face: a first start that answers
-// the font page with row 1 (gothic) or 2 (mincho).
-void playGreetingInFace(int fontRow, const std::string& name, const Seen& seen) {
-    vmtest::TempGameDir dir(false);
-    vmtest::copyBuiltGame(dir.path());
-    vmtest::Run run(dir.path());
-    vmtest::Player p(run);
-    vm::Game& g = run.game();
-    run.start();
-    ASSERT_TRUE(p.until([&] { return p.on(12); }));
-    p.press(kEnter);
-    ASSERT_TRUE(p.until([&] { return p.on(23); }));
-    for (int i = 0; i < fontRow; ++i) p.press(kDown);
-    p.press(kEnter);
-    ASSERT_EQ(g.fontChoice, fontRow);
-    ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 200'000));
-    run.advanceBy(500);
-    p.press(kEnter);
-    ASSERT_TRUE(p.until([&] { return g.eventNo == 3 && g.stepNo == 4; }, 200'000)) << "never reached " << name;
-    run.advanceBy(500);
-    seen(name, run.frame());
-}
-
 TEST(GoldenFrames, TheGeneratedGameLooksAsStored) {
     const std::string shots = std::string(VALMERIO_TEST_OUTPUT_DIR) + "/golden";
     fs::create_directories(shots);
     std::vector<std::pair<std::string, std::string>> got;  // in the order taken
     std::map<std::string, vm::Frame> frames;
+    // Every frame of the credits roll, one tick after another, and now and
+    // then the whole of the surfaces the roll works on (rows below the
+    // window included): stored after the roll's moment.
     uint64_t roll = 0;
-    ASSERT_NO_FATAL_FAILURE(playMoments([&](const std::string& name, const vm::Frame& f) {
+    int rollFrames = 0;
+    const RollFrame fold = [&](vm::Game& g, const vm::Frame& f) {
+        roll = vm::fnv1aFold(roll, pixelHash(f));
+        if (rollFrames++ % 97 == 0)
+            for (const vm::Surface* s : {&g.efect, &g.sprite, &g.Buffer1})
+                roll = vm::fnv1aFold(roll, pixelHash(vm::Frame{s->width(), s->height(), s->pixels()}));
+    };
+    ASSERT_NO_FATAL_FAILURE(playWalks([&](const std::string& name, const vm::Frame& f) {
         vm::writePng(f, shots + "/" + name + ".png");
         got.emplace_back(name, hex(pixelHash(f)));
         frames.emplace(name, f);
         return true;
-    }, &roll));
-    got.emplace_back("credits_every_frame", hex(roll));
-    // The two system faces, which the walk above (in the bitmap font) does not show.
-    const Seen keep = [&](const std::string& name, const vm::Frame& f) {
-        vm::writePng(f, shots + "/" + name + ".png");
-        got.emplace_back(name, hex(pixelHash(f)));
-        return true;
-    };
-    ASSERT_NO_FATAL_FAILURE(playGreetingInFace(1, "greeting_gothic", keep));
-    ASSERT_NO_FATAL_FAILURE(playGreetingInFace(2, "greeting_mincho", keep));
+    }, fold));
+    EXPECT_EQ(rollFrames, 126 * 33 + 1);
+    const auto rollMoment =
+        std::find_if(got.begin(), got.end(), [](const auto& m) { return m.first == "credits_mid_roll"; });
+    ASSERT_NE(rollMoment, got.end()) << "the walk saw no credits roll";
+    got.emplace(rollMoment + 1, "credits_every_frame", hex(roll));
 
     if (updating()) {
         fs::create_directories(fs::path(kGoldenFile).parent_path());
         std::ofstream out(kGoldenFile, std::ios::trunc);
-        out << "# Pixel hashes of moments of the generated game (tests/golden_frames_test.cpp says how to\n"
+        out << "# Pixel hashes of moments of the generated game (tests/headless/golden_frames_test.cpp says how to\n"
                "# rewrite them after an intended change). name hash\n";
         for (const auto& [name, hash] : got) out << name << ' ' << hash << '\n';
         std::printf("rewrote %s\n", kGoldenFile.c_str());
@@ -255,7 +173,7 @@ TEST(GoldenFrames, TheReadmeShowsTheGameAsItIs) {
     std::set<std::string> wanted;
     for (const auto& [picture, moment] : kReadmePictures) wanted.insert(moment);
     std::map<std::string, vm::Frame> frames;
-    ASSERT_NO_FATAL_FAILURE(playMoments([&](const std::string& name, const vm::Frame& f) {
+    ASSERT_NO_FATAL_FAILURE(playWalks([&](const std::string& name, const vm::Frame& f) {
         if (wanted.erase(name)) frames.emplace(name, f);
         return !wanted.empty();
     }));

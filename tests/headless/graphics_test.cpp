@@ -53,7 +53,7 @@ struct Graphics : ::testing::Test {
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
         g = &run->game();
-        g->tickMode = 0;  // nothing else draws while we do
+        g->tickMode = vm::tick::Nothing;  // nothing else draws while we do
     }
     void showBackground() {
         g->grpl2(kBackPath);
@@ -319,7 +319,7 @@ TEST(Effects, ALateLookShowsWhatEveryFrameWouldHave) {
     vmtest::Run eager(eagerDir.path()), late(lateDir.path());
     for (vm::HeadlessRun* r : {&eager, &late}) {
         r->start();
-        r->game().tickMode = 0;
+        r->game().tickMode = vm::tick::Nothing;
         r->game().grpl2(kBackPath);
         r->game().cpuClass = 2;  // the smallest steps: many frames
     }

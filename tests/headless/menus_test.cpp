@@ -9,13 +9,12 @@
 
 #include "backends/headless/headless.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13, kShift = 16;
 
 // A whole game folder, started (the settings screen comes up on a first
 // run) and then stopped so that a test opens the screen it wants.
@@ -34,7 +33,7 @@ std::shared_ptr<TempGameDir> sharedGameDir() {
 
 // A whole game folder, started (the settings screen comes up on a first
 // run) and then stopped so that a test opens the screen it wants.
-struct MenuRig {
+struct MenuRig : vmtest::TraceReader<MenuRig> {
     std::shared_ptr<TempGameDir> dir;
     std::unique_ptr<vmtest::Run> run;
 
@@ -44,7 +43,7 @@ struct MenuRig {
         run = std::make_unique<vmtest::Run>(dir->path());
         run->start();
         Game& g = run->game();
-        g.総合(0);
+        g.総合(tick::Nothing);
         g.msgbx.hide();
         g.ConfigrationS.hide();
     }
@@ -54,46 +53,18 @@ struct MenuRig {
         for (uint64_t t = 0; t < limitMs && !done(); ++t) run->advanceBy(1);
         return done();
     }
-    bool mainMenuOpen() { return g().tickMode == 3 && g().selectScreen == 3; }
-    bool submenuOpen() { return g().tickMode == 3 && g().selectScreen == 5; }
+    bool mainMenuOpen() { return g().tickMode == tick::Selecting && g().selectScreen == screen::MainMenu; }
+    bool submenuOpen() { return g().tickMode == tick::Selecting && g().selectScreen == screen::Submenu; }
     void openMainMenu() {
-        g().evttr2(2);
+        g().evttr2(sw::IntoMenu);
         ASSERT_TRUE(until([&] { return mainMenuOpen(); }));
     }
     void openSubmenu() {
         openMainMenu();
-        run->tap(kRight);
-        run->tap(kRight);
-        run->tap(kEnter);
+        run->tap(vk::Right);
+        run->tap(vk::Right);
+        run->tap(vk::Enter);
         ASSERT_TRUE(until([&] { return submenuOpen(); }));
-    }
-
-    size_t mark() const { return run->traceLines().size(); }
-    // Trace lines from `from` on, without their time stamps.
-    std::vector<std::string> linesSince(size_t from) const {
-        std::vector<std::string> out;
-        const auto& all = run->traceLines();
-        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].substr(all[i].find(' ') + 1));
-        return out;
-    }
-    int countSince(size_t from, const std::string& needle) const {
-        int n = 0;
-        for (const auto& l : linesSince(from)) n += l.find(needle) != std::string::npos;
-        return n;
-    }
-    // The scenes and switches started from `from` on, in order.
-    std::vector<std::string> startsSince(size_t from) const {
-        std::vector<std::string> out;
-        for (const auto& l : linesSince(from))
-            if (l.rfind("scene ", 0) == 0 || l.rfind("switch ", 0) == 0) out.push_back(l);
-        return out;
-    }
-    // Position of the first line containing `needle` from `from` on; -1 if none.
-    int indexOf(size_t from, const std::string& needle) const {
-        const auto lines = linesSince(from);
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].find(needle) != std::string::npos) return int(i);
-        return -1;
     }
 };
 
@@ -134,21 +105,21 @@ TEST(Selection, DispatcherConsumesEveryKeyOnlyOnSelectionScreens) {
     rig.openMainMenu();
     const size_t m = rig.mark();
     // Keys the main menu has no use for: consumed without effect.
-    for (int code : {20, 2, 4, 6}) {
+    for (int code : {key::Other, key::Up, key::Down, key::Shift}) {
         g.keyCode = code;
         g.onTotalTick();
-        EXPECT_EQ(g.keyCode, 0) << code;
+        EXPECT_EQ(g.keyCode, key::None) << code;
         EXPECT_EQ(g.menuCursor, 0) << code;
-        EXPECT_EQ(g.tickMode, 3) << code;
+        EXPECT_EQ(g.tickMode, tick::Selecting) << code;
     }
     EXPECT_EQ(rig.countSince(m, "sound"), 0);
     EXPECT_EQ(rig.countSince(m, "select"), 0);
     // A screen number outside the table: nothing runs, the key stays.
     g.selectScreen = 7;
-    g.keyCode = 5;
+    g.keyCode = key::Enter;
     g.onTotalTick();
-    EXPECT_EQ(g.keyCode, 5);
-    EXPECT_EQ(g.tickMode, 3);
+    EXPECT_EQ(g.keyCode, key::Enter);
+    EXPECT_EQ(g.tickMode, tick::Selecting);
     EXPECT_EQ(rig.countSince(m, "select"), 0);
 }
 
@@ -157,20 +128,20 @@ TEST(Selection, OnlyTheLastKeyBetweenTwoTicksIsHandled) {
     Game& g = rig.g();
     rig.openMainMenu();
     const size_t m = rig.mark();
-    rig.run->keyDown(kEnter);
-    rig.run->keyDown(kRight);
+    rig.run->keyDown(vk::Enter);
+    rig.run->keyDown(vk::Right);
     rig.run->advanceBy(50);
     EXPECT_EQ(g.menuCursor, 1);
-    EXPECT_EQ(g.tickMode, 3);
+    EXPECT_EQ(g.tickMode, tick::Selecting);
     EXPECT_EQ(rig.countSince(m, "select menu decide"), 0);
     // A key pressed and released between two ticks still counts: its
     // release waits until a tick has seen the press.
-    rig.run->keyDown(kRight);
-    rig.run->keyUp(kRight);
-    EXPECT_EQ(g.keyCode, 8);
+    rig.run->keyDown(vk::Right);
+    rig.run->keyUp(vk::Right);
+    EXPECT_EQ(g.keyCode, key::Right);
     rig.run->advanceBy(50);
     EXPECT_EQ(g.menuCursor, 2);
-    EXPECT_EQ(g.keyCode, 0);
+    EXPECT_EQ(g.keyCode, key::None);
 }
 
 TEST(Selection, CursorIsAnInvertedBoxThatASecondCallErases) {
@@ -243,33 +214,33 @@ TEST(Menus, MovesStopSilentlyAtTheEndsAndHighlightTheNegativeTile) {
         };
         EXPECT_TRUE(shows(0));
         size_t m = rig.mark();
-        rig.run->tap(kLeft);  // at the first tile: silent, nothing changes, key consumed
+        rig.run->tap(vk::Left);  // at the first tile: silent, nothing changes, key consumed
         EXPECT_EQ(*s.cursor, 0);
-        EXPECT_EQ(g.keyCode, 0);
+        EXPECT_EQ(g.keyCode, key::None);
         EXPECT_TRUE(shows(0));
         EXPECT_EQ(rig.countSince(m, "sound"), 0);
         for (int i = 1; i <= s.last; ++i) {
             m = rig.mark();
-            rig.run->tap(kRight);
+            rig.run->tap(vk::Right);
             EXPECT_EQ(*s.cursor, i);
             EXPECT_TRUE(shows(i));
             EXPECT_EQ(rig.countSince(m, "sound 1 "), 1);
         }
         m = rig.mark();
-        rig.run->tap(kRight);  // at the last tile
+        rig.run->tap(vk::Right);  // at the last tile
         EXPECT_EQ(*s.cursor, s.last);
         EXPECT_TRUE(shows(s.last));
         EXPECT_EQ(rig.countSince(m, "sound"), 0);
-        rig.run->tap(kLeft);
+        rig.run->tap(vk::Left);
         EXPECT_EQ(*s.cursor, s.last - 1);
         EXPECT_TRUE(shows(s.last - 1));
         // Up and Down have no use here.
-        rig.run->tap(kUp);
-        rig.run->tap(kDown);
+        rig.run->tap(vk::Up);
+        rig.run->tap(vk::Down);
         EXPECT_EQ(*s.cursor, s.last - 1);
         // Leave for the next screen.
         if (!s.submenu) {
-            g.総合(0);
+            g.総合(tick::Nothing);
             g.メニュー画面消去();
         }
     }
@@ -296,10 +267,10 @@ TEST(Menus, MainMenuEntriesAndTheirGates) {
         g.episodeSeen = c.episodeSeen;
         g.costumeView = 1 - (c.tile == 1);  // the opposite of what tile 0 or 1 sets
         rig.openMainMenu();
-        for (int i = 0; i < c.tile; ++i) rig.run->tap(kRight);
+        for (int i = 0; i < c.tile; ++i) rig.run->tap(vk::Right);
         ASSERT_EQ(g.menuCursor, c.tile);
         const size_t m = rig.mark();
-        rig.run->tap(kEnter);
+        rig.run->tap(vk::Enter);
         // The panels go before the close effect, so it closes on the picture alone.
         EXPECT_FALSE(g.Menu_W.visible);
         for (Surface* t : g.modeWindows) EXPECT_FALSE(t->visible);
@@ -337,10 +308,10 @@ TEST(Menus, SubmenuEntriesAndTheirGates) {
         Game& g = rig.g();
         g.episodeSeen = c.episodeSeen;
         rig.openSubmenu();
-        for (int i = 0; i < c.entry; ++i) rig.run->tap(kRight);
+        for (int i = 0; i < c.entry; ++i) rig.run->tap(vk::Right);
         ASSERT_EQ(g.submenuCursor, c.entry);
         const size_t m = rig.mark();
-        rig.run->tap(kEnter);
+        rig.run->tap(vk::Enter);
         for (Surface* t : g.subModeWindows) EXPECT_FALSE(t->visible);
         EXPECT_FALSE(g.Choice1.visible);
         EXPECT_EQ(g.keepMenuBackdrop, 0);
@@ -358,9 +329,9 @@ TEST(Menus, SubmenuAndBackAreImmediate) {
     Game& g = rig.g();
     rig.openMainMenu();
     const size_t m = rig.mark();
-    rig.run->tap(kRight);
-    rig.run->tap(kRight);
-    rig.run->tap(kEnter);  // tick 1 handles the key
+    rig.run->tap(vk::Right);
+    rig.run->tap(vk::Right);
+    rig.run->tap(vk::Enter);  // tick 1 handles the key
     const uint64_t t1 = rig.run->now();
     rig.run->advanceTo(t1 + 99);  // tick 2 at +50
     EXPECT_FALSE(g.SubMode_W[0].visible);
@@ -372,7 +343,7 @@ TEST(Menus, SubmenuAndBackAreImmediate) {
     EXPECT_EQ(g.submenuCursor, 0);
     EXPECT_TRUE(tileShows(g.SubMode_W[0], g.Submenu_M, 0, true));
 
-    rig.run->tap(kShift);  // tick 1
+    rig.run->tap(vk::Shift);  // tick 1
     EXPECT_FALSE(g.SubMode_W[0].visible);
     EXPECT_FALSE(g.Choice1.visible);
     EXPECT_EQ(rig.countSince(m, "sound 0 "), 2);
@@ -393,12 +364,12 @@ TEST(Menus, SubmenuAndBackAreImmediate) {
     EXPECT_EQ(rig.countSince(m, "picture graphic"), 0);
     EXPECT_EQ(rig.startsSince(m), (std::vector<std::string>{"switch 3", "switch 8", "switch 9", "switch 2"}));
     // Shift on the main menu does nothing.
-    rig.run->tap(kShift);
+    rig.run->tap(vk::Shift);
     EXPECT_TRUE(rig.mainMenuOpen());
     // The submenu's picture is read again on every showing.
-    rig.run->tap(kRight);
-    rig.run->tap(kRight);
-    rig.run->tap(kEnter);
+    rig.run->tap(vk::Right);
+    rig.run->tap(vk::Right);
+    rig.run->tap(vk::Enter);
     ASSERT_TRUE(rig.until([&] { return rig.submenuOpen(); }));
     EXPECT_EQ(rig.countSince(m, "picture charact\\Choice2.dsg -> Choice1"), 2);
 }

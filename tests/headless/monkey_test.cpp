@@ -43,7 +43,8 @@ void monkey(uint32_t seed, bool withSettings) {
     vm::Game& g = run.game();
     run.start();
     std::mt19937 rng(seed);
-    const int keys[] = {38, 40, 37, 39, 13, 13, 13, 16, 27, 'A', 32};
+    using namespace vm::vk;
+    const int keys[] = {Up, Down, Left, Right, Enter, Enter, Enter, Shift, Escape, LetterA, Space};
     const uint64_t end = uint64_t(monkeyHours() * 3600'000.0);
     uint64_t lastChange = 0;
     auto sig = signature(g);
@@ -67,18 +68,19 @@ void monkey(uint32_t seed, bool withSettings) {
         const int before = run.ticks();
         run.advanceBy(20 + rng() % 400);
         const int ticked = run.ticks() - before;
-        ASSERT_TRUE(g.tickMode == 3 || g.tickMode == 4 || g.tickMode == 6 || g.tickMode == 7)
+        ASSERT_TRUE(g.tickMode == vm::tick::Selecting || g.tickMode == vm::tick::Scene ||
+                    g.tickMode == vm::tick::Switch || g.tickMode == vm::tick::Credits)
             << "seed " << seed << " at " << run.now() << ": tickMode " << g.tickMode;
         // The same owner as at the last look: same mode and number, and its
         // step has not gone back to the start (a switch only counts up).
-        const auto owner = std::make_tuple(g.tickMode, g.tickMode == 6 ? g.switchNo : g.eventNo);
+        const auto owner = std::make_tuple(g.tickMode, g.tickMode == vm::tick::Switch ? g.switchNo : g.eventNo);
         modeTicks = owner == lastOwner && g.stepNo >= lastStep ? modeTicks + ticked : ticked;
         lastOwner = owner;
         lastStep = g.stepNo;
-        if (g.tickMode == 6) {
+        if (g.tickMode == vm::tick::Switch) {
             ASSERT_LT(modeTicks, 400) << "a screen switch hangs: switch " << g.switchNo << " step " << g.stepNo;
         }
-        if (g.tickMode == 7) {
+        if (g.tickMode == vm::tick::Credits) {
             ASSERT_LT(modeTicks, 126 * 33 + 50) << "the credits outlast their roll";
         }
         if (auto s = signature(g); s != sig) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cctype>
 #include <optional>
 #include <sstream>
@@ -23,16 +24,17 @@
 #include "backends/desktop/sdl_picture.h"
 #include "data/settings_files.h"
 #include "formats/sjis.h"
+#include "formats/utf8.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vmtest::Child;
 using vmtest::TempGameDir;
 
 namespace {
 
-constexpr int kEnter = 13;
 const std::string kProgress = " \"\r\n !\r\n  \r\n";  // speed class 2, greeting seen
 
 std::string fontFile(int choice, int x, int y, const std::u32string& drive) {
@@ -101,15 +103,15 @@ const char* kAnswerSettings =
 
 }  // namespace
 
-// A pipe, a device or a folder where the game expects a file is told as
-// what it is, and never waited on: a settings file opens the settings
-// screen with a line naming it; a start-up picture or the glyph table ends
-// the game with the message naming the file. A settings file far larger
-// than any settings file is too large, not read.
+// A pipe, a device, a folder or a link that points to itself where the game
+// expects a file is told as what it is, and never waited on: a settings
+// file opens the settings screen with a line naming it; a start-up picture
+// or the glyph table ends the game with the message naming the file. A
+// settings file far larger than any settings file is too large, not read.
 TEST(SpecialFiles, EachIsToldAsWhatItIs) {
     struct Case {
         const char* file;
-        const char* make;  // fifo, zero, urandom, folder, huge
+        const char* make;  // fifo, zero, urandom, folder, huge, loop
         bool fatal;
         const char* says;
     } cases[] = {
@@ -122,6 +124,10 @@ TEST(SpecialFiles, EachIsToldAsWhatItIs) {
         {"font/word_t", "zero", true, "a device, not a file"},
         {"charact/mode.dsg", "fifo", true, "a pipe, not a file"},
         {"charact/menu.dsg", "folder", true, "a folder, not a file"},
+        {"D_System", "loop", false, "a link that points to itself"},
+        {"fontcfg.txt", "loop", false, "a link that points to itself"},
+        {"font/word_t", "loop", true, "a link that points to itself"},
+        {"charact/mode.dsg", "loop", true, "a link that points to itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " as " + c.make);
@@ -137,6 +143,7 @@ TEST(SpecialFiles, EachIsToldAsWhatItIs) {
         if (make == "zero") fs::create_symlink("/dev/zero", path);
         if (make == "urandom") fs::create_symlink("/dev/urandom", path);
         if (make == "folder") fs::create_directory(path);
+        if (make == "loop") fs::create_symlink(fs::path(path).filename(), path);
         if (make == "huge") {
             dir.write(c.file, kProgress);
             fs::resize_file(path, 100 * 1000 * 1000);  // sparse: no disk used
@@ -197,8 +204,8 @@ TEST(StartOver, KeepsTheHandEditsOfAFontFileThatReadsWell) {
         vmtest::Run run(dir.path());
         run.start();
         ASSERT_TRUE(run.traced("startup settings fallback"));
-        run.tap(kEnter);  // speed class 0
-        run.tap(kEnter);  // font 0, the bitmap font
+        run.tap(vk::Enter);  // speed class 0
+        run.tap(vk::Enter);  // font 0, the bitmap font
         ASSERT_TRUE(run.traced("write fontcfg.txt"));
         const vm::Game& g = run.game();
         EXPECT_EQ(g.fontChoice, 0);
@@ -235,8 +242,8 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
     {
         vmtest::Run run(dir.path());
         run.start();
-        run.tap(kEnter);
-        run.tap(kEnter);
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
         ASSERT_TRUE(run.traced("write fontcfg.txt"));
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("D_System")));
@@ -254,11 +261,33 @@ TEST(SettingsWrites, LinksAndPermissionsAreThePlayers) {
     {
         vmtest::Run run(fresh.path());
         run.start();
-        run.tap(kEnter);
-        run.tap(kEnter);
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
     }
     EXPECT_TRUE(fs::is_symlink(fresh.file("D_System")));
     EXPECT_EQ(elsewhere.read("new-progress"), "  \r\n  \r\n  \r\n");
+
+    // A link that points to itself, or two that point to each other, name
+    // no file: told so before the settings screen asks anything, and then
+    // written as a missing file is, the file taking the link's place.
+    for (const bool pair : {false, true}) {
+        SCOPED_TRACE(pair ? "two links" : "one link");
+        TempGameDir looped;
+        looped.writeAllAssets();
+        fs::create_symlink(pair ? "other" : "D_System", looped.file("D_System"));
+        if (pair) fs::create_symlink("D_System", looped.file("other"));
+        vmtest::Run run(looped.path());
+        run.start();
+        ASSERT_EQ(run.warnings().size(), 1u);
+        EXPECT_EQ(run.warnings()[0], "Cannot read \"D_System.\" (" + looped.file("D_System") +
+                                         "): a link that points to itself; the settings screen opens");
+        run.tap(vk::Enter);
+        run.tap(vk::Enter);
+        ASSERT_TRUE(run.traced("write D_System."));
+        EXPECT_FALSE(fs::is_symlink(looped.file("D_System")));
+        EXPECT_EQ(looped.read("D_System"), "  \r\n  \r\n  \r\n");
+        EXPECT_EQ(fs::is_symlink(looped.file("other")), pair);
+    }
 }
 
 // A settings file its owner made read-only is not replaced, whoever runs
@@ -271,9 +300,9 @@ TEST(SettingsWrites, AReadOnlyFileIsNotReplaced) {
     fs::permissions(dir.file("D_System"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     vmtest::Run run(dir.path());
     run.start();
-    run.tap(kEnter);
+    run.tap(vk::Enter);
     try {
-        run.tap(kEnter);
+        run.tap(vk::Enter);
         ADD_FAILURE() << "written";
     } catch (const vm::FatalError& e) {
         EXPECT_TRUE(contains(e.what(), "Cannot write \"D_System.\" (" + dir.file("D_System") + "): read-only file"))
@@ -294,9 +323,9 @@ TEST(SettingsWrites, AFolderOfThatNameIsToldAsAFolder) {
     vmtest::Run run(dir.path());
     run.start();
     EXPECT_TRUE(anyWarning(run, "a folder, not a file"));
-    run.tap(kEnter);
+    run.tap(vk::Enter);
     try {
-        run.tap(kEnter);
+        run.tap(vk::Enter);
         ADD_FAILURE() << "written";
     } catch (const vm::FatalError& e) {
         EXPECT_TRUE(contains(e.what(), "Cannot write \"D_System.\" (" + dir.file("D_System") + "): a folder, not a file"))
@@ -327,6 +356,111 @@ TEST(SettingsWrites, AReadOnlyFileOfAnOrdinaryUserIsNotReplaced) {
     ASSERT_EQ(::stat(dir.file("D_System").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(st.st_uid, who->first);
+}
+
+// The umask of the process, for as long as the guard lives.
+struct ScopedUmask {
+    mode_t old;
+    explicit ScopedUmask(mode_t m) : old(::umask(m)) {}
+    ~ScopedUmask() { ::umask(old); }
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A new settings file, and a new bonus copy, get the mode the umask leaves
+// (077 keeps them the player's alone); a file replaced keeps the mode it had.
+TEST(SettingsWrites, NewFilesHonourTheUmask) {
+    const struct {
+        mode_t umask, mode;
+    } cases[] = {{077, 0600}, {027, 0640}, {022, 0644}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("umask 0" + std::to_string(c.umask));
+        TempGameDir dir;
+        dir.writeAllAssets();
+        ScopedUmask mask(c.umask);
+        vmtest::Run run(dir.path());
+        run.start();
+        vm::Game& g = run.game();
+        g.volumeNo = 1;
+        g.設定ファイル書き込み();
+        g.フォント設定書き込み();
+        EXPECT_EQ(modeOf(dir.file("D_System")), c.mode);
+        EXPECT_EQ(modeOf(dir.file("fontcfg.txt")), c.mode);
+        fs::create_directory(dir.file("usb"));
+        g.bonusDrive = vm::utf32(dir.file("usb"));
+        g.本ソフトからの対象();
+        ASSERT_EQ(g.stepNo, 501);
+        EXPECT_EQ(modeOf(dir.file("usb/Captive1.png")), c.mode);
+        // Replaced, whatever the umask says.
+        ::chmod(dir.file("D_System").c_str(), 0604);
+        g.設定ファイル書き込み();
+        EXPECT_EQ(modeOf(dir.file("D_System")), 0604u);
+    }
+}
+
+// A run as root on an ordinary player's files (sudo -E once) leaves them
+// the player's: a file it replaces keeps its owner, group and mode, and a
+// new file or data folder goes to the owner of the folder it is made in. The
+// player's next session then writes both files again.
+TEST(SettingsWrites, ARunAsRootLeavesThePlayersFilesThePlayers) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root";
+    const auto who = ordinaryUser();
+    if (!who) GTEST_SKIP() << "no ordinary user to run as (setpriv, nobody)";
+    const mode_t umaskNow = ::umask(022);
+    ::umask(umaskNow);
+    const std::string outOfRange = " %\r\n !\r\n  \r\n";  // speed class 5: the settings screen opens
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "an installed game, the files in the player's data folder" : "the player's own copy of the game");
+        TempGameDir game, home(false);
+        game.writeAllAssets();
+        ::chmod(game.path().c_str(), 0755);
+        home.write("answer.txt", kAnswerSettings);
+        chownTree(home.path(), *who);
+        const std::string folder = installed ? home.file(".local/share/valmerio") : game.path();
+        if (installed) {
+            game.write(vm::kInstalledMark, "an installed copy\n");
+        } else {
+            chownTree(game.path(), *who);
+            game.write("D_System", outOfRange);
+            ASSERT_EQ(::chown(game.file("D_System").c_str(), who->first, who->second), 0);
+            ::chmod(game.file("D_System").c_str(), 0640);
+        }
+        auto play = [&](bool asRoot) {
+            std::vector<std::string> args{"--headless", "--script", home.file("answer.txt"), "--game-dir", game.path()};
+            const std::string errFile = home.file("stderr.txt");
+            Child run(asRoot ? [&] { args.insert(args.begin(), VALMERIO_EXE); return args; }() : asOrdinaryUser(args, *who),
+                      {{"HOME=" + home.path(), "XDG_DATA_HOME="}, "", errFile});
+            EXPECT_EQ(run.waitExit(), 0) << (asRoot ? "as root: " : "as the player: ") << vmtest::slurp(errFile);
+            EXPECT_FALSE(contains(vmtest::slurp(errFile), "Cannot write")) << vmtest::slurp(errFile);
+        };
+        play(true);
+        for (const char* f : {"D_System", "fontcfg.txt"}) {
+            SCOPED_TRACE(f);
+            struct stat st;
+            ASSERT_EQ(::stat((folder + "/" + f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, who->first);
+            EXPECT_EQ(st.st_gid, who->second);
+            // The replaced file keeps its own mode; a new one has the umask's.
+            EXPECT_EQ(st.st_mode & 07777, !installed && std::string(f) == "D_System" ? 0640u : 0666u & ~umaskNow);
+        }
+        // Speed class 0 as answered; a progress flag read before the bad speed class stays.
+        EXPECT_EQ(vmtest::slurp(folder + "/D_System"), installed ? "  \r\n  \r\n  \r\n" : "  \r\n !\r\n  \r\n");
+        if (installed)
+            for (const std::string& made : {home.file(".local"), home.file(".local/share"), folder}) {
+                struct stat st;
+                ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+                EXPECT_EQ(st.st_uid, who->first) << made;
+            }
+
+        // The player's own next session: the settings screen again, both files written.
+        std::ofstream(folder + "/D_System", std::ios::binary | std::ios::trunc) << outOfRange;
+        play(false);
+        EXPECT_EQ(vmtest::slurp(folder + "/D_System"), "  \r\n !\r\n  \r\n");
+        EXPECT_TRUE(contains(vmtest::slurp(folder + "/fontcfg.txt"), "\r\n 0 \r\n"));  // the font answered
+    }
 }
 
 // No output of a run takes the place of what the game reads, or goes where
@@ -612,18 +746,28 @@ TEST(FolderLock, AFolderMadeByTheFirstWriteIsLockedAsItIsMade) {
 // A tune or a wave that is there but cannot sound is told once on the
 // terminal, however often it is asked for; the game goes on silently.
 TEST(Unplayable, ATuneOrAWaveIsToldOnce) {
-    TempGameDir dir;
-    dir.writeAllAssets();
-    dir.write("se/Decision.wav", "RIFF and then nothing of a wave");
-    vmtest::Run run(dir.path());
-    run.start();
-    run.tap(kEnter);  // the decision sound
-    run.tap(kEnter);  // again
-    int told = 0;
-    for (const std::string& w : run.warnings()) told += contains(w, "se\\Decision.wav");
-    EXPECT_EQ(told, 1);
-    EXPECT_TRUE(anyWarning(run, "cannot be played: not a whole wave file"));
-    EXPECT_EQ(run.game().eventNo, 1);  // and the game went on
+    // A damaged wave, and one that is a link to itself: silence, as for a
+    // missing one, and the reason told once.
+    for (const std::string damage : {"not a whole wave file", "a link that points to itself"}) {
+        SCOPED_TRACE(damage);
+        TempGameDir dir;
+        dir.writeAllAssets();
+        if (damage == "not a whole wave file") {
+            dir.write("se/Decision.wav", "RIFF and then nothing of a wave");
+        } else {
+            fs::remove(dir.file("se/Decision.wav"));
+            fs::create_symlink("Decision.wav", dir.file("se/Decision.wav"));
+        }
+        vmtest::Run run(dir.path());
+        run.start();
+        run.tap(vk::Enter);  // the decision sound
+        run.tap(vk::Enter);  // again
+        int told = 0;
+        for (const std::string& w : run.warnings()) told += contains(w, "se\\Decision.wav");
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(anyWarning(run, "cannot be played: " + damage));
+        EXPECT_EQ(run.game().eventNo, vm::scene::Rights);  // and the game went on
+    }
 
     TempGameDir tunes;
     tunes.writeAllAssets();
@@ -663,12 +807,20 @@ TEST(PictureHeaders, AJpegCutShortIsRefused) {
 // A damaged soundfont: the synthesizer's own messages stay off the
 // terminal, and the game sums each soundfont up in one line. (The damaged
 // file is mounted over the installed one in a mount namespace of its own.)
+// The synthesizer loads at the first tune it must play, the title's (the
+// stand-in tunes have no renders).
 TEST(Soundfont, ADamagedOneIsSummedUpInOneLine) {
     const std::string installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (::getuid() != 0 || !fs::exists(installed) || vmtest::sh("unshare -m true && echo ok") != "ok")
         GTEST_SKIP() << "needs root, unshare and " << installed;
     TempGameDir dir, bad(false);
     dir.writeAllAssets();
+    dir.write("D_System", " !\r\n !\r\n !\r\n");
+    {
+        vmtest::Run run(dir.path());
+        run.start();
+        run.game().フォント設定書き込み();
+    }
     bad.write("bad.sf2", std::string("RIFF\x00\x10\x00\x00sfbkLIST", 16) + std::string(3000, '\x5a'));
     const std::string errFile = bad.file("stderr.txt");
     Child game({"unshare", "-m", "--propagation", "private", "sh", "-c",
@@ -676,7 +828,9 @@ TEST(Soundfont, ADamagedOneIsSummedUpInOneLine) {
                 dir.path()},
                {{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VALMERIO_TRACE=1", "XDG_RUNTIME_DIR=" + bad.path()}, "",
                 errFile});
-    ASSERT_TRUE(vmtest::waitUntil([&] { return contains(vmtest::slurp(errFile), "window shown") || !game.running(); }));
+    ASSERT_TRUE(vmtest::waitUntil(
+        [&] { return contains(vmtest::slurp(errFile), "tune open failed midi\\title.dsm") || !game.running(); }))
+        << vmtest::slurp(errFile);
     game.signal(SIGTERM);
     EXPECT_EQ(game.waitExit(), 0);
     const std::string err = vmtest::slurp(errFile);

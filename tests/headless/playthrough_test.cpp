@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "asset_list.h"
 #include "backends/headless/headless.h"
 #include "formats/sjis.h"
 #include "formats/utf8.h"
@@ -18,9 +20,9 @@
 #include "tests/support/player.h"
 
 namespace fs = std::filesystem;
+namespace vk = vm::vk;
 using vm::Game;
 using vm::HeadlessRun;
-using namespace vmtest::keys;
 using vmtest::Player;
 
 namespace {
@@ -61,28 +63,28 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         run.start();
 
         // Settings: speed class 1, then the game's own bitmap font.
-        ASSERT_TRUE(p.until([&] { return p.on(12); }));
+        ASSERT_TRUE(p.until([&] { return p.on(vm::screen::SettingsSpeed); }));
         p.shot("01_settings_speed");
-        p.press(kDown);
-        p.press(kEnter);
-        ASSERT_TRUE(p.on(23));
+        p.press(vk::Down);
+        p.press(vk::Enter);
+        ASSERT_TRUE(p.on(vm::screen::SettingsFont));
         p.shot("02_settings_font");
-        p.press(kEnter);
+        p.press(vk::Enter);
         EXPECT_EQ(g.cpuClass, 1);
         EXPECT_EQ(g.fontChoice, 0);
         EXPECT_TRUE(dir.exists("D_System"));
         EXPECT_TRUE(dir.exists("fontcfg.txt"));
 
         // The rights screen moves on by itself; the title waits for a key.
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 20'000));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Title && g.stepNo == 4; }, 20'000));
         EXPECT_NE(g.currentTune.find("title"), std::string::npos);
         EXPECT_EQ(g.musicPlaying, -1);
         p.shot("03_title");
         EXPECT_TRUE(nonBlack(run.frame()));
-        p.press(kEnter);
+        p.press(vk::Enter);
 
         // First greeting, then the main menu.
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 3 && g.stepNo == 4; }));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Greeting && g.stepNo == 4; }));
         p.shot("04_greeting");
         ASSERT_TRUE(p.readUntil([&] { return p.mainMenu(); }));
         EXPECT_EQ(g.greetingSeen, 1);
@@ -90,16 +92,16 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
 
         // Before an episode is seen the gated entries show the spoiler guard.
         p.chooseMenuTile(3);
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 6; }));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::SpoilerGuard; }));
         ASSERT_TRUE(p.readUntil([&] { return p.mainMenu(); }));
         p.chooseMenuTile(2);
         ASSERT_TRUE(p.until([&] { return p.submenu(); }));
         for (int tile : {1, 2}) {
             p.chooseSubmenuTile(tile);
-            ASSERT_TRUE(p.until([&] { return g.eventNo == 6; }));
+            ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::SpoilerGuard; }));
             ASSERT_TRUE(p.readUntil([&] { return p.submenu(); })) << tile;
         }
-        p.press(kShift);
+        p.press(vk::Shift);
         ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
 
         // The collection, normal view: a coming-soon cell, then all three episodes.
@@ -107,19 +109,20 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         ASSERT_TRUE(p.until([&] { return p.collection(); }));
         p.shot("06_collection");
         p.chooseCell(1, 0);
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 5; }));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::ComingSoon; }));
         ASSERT_TRUE(p.readUntil([&] { return p.collection(); }));
         int shots = 0;
         for (int column = 0; column < 3; ++column) {
             p.chooseCell(0, column);
-            ASSERT_TRUE(p.until([&] { return g.eventNo == 7 + 2 * column && g.tickMode == 4; }));
+            const int scene = vm::scene::Anthology1 + 2 * column;
+            ASSERT_TRUE(p.until([&] { return g.eventNo == scene && g.tickMode == vm::tick::Scene; }));
             ASSERT_TRUE(p.until([&] { return g.msgbx.visible; }));
             p.shot("07_episode" + std::to_string(column + 1) + "_" + std::to_string(shots++));
             ASSERT_TRUE(p.readUntil([&] { return p.collection(); }, 400)) << "episode " << column + 1;
             EXPECT_EQ(g.episodeSeen, 1);
             EXPECT_EQ(g.costumeView, 0);
         }
-        p.press(kShift);
+        p.press(vk::Shift);
         ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
 
         // The costume view: two episodes and a coming-soon cell.
@@ -128,12 +131,12 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         p.shot("08_collection_costume");
         for (int column = 0; column < 3; ++column) {
             p.chooseCell(0, column);
-            const int scene = column == 2 ? 5 : 8 + 2 * column;
-            ASSERT_TRUE(p.until([&] { return g.eventNo == scene && g.tickMode == 4; })) << column;
+            const int scene = column == 2 ? vm::scene::ComingSoon : vm::scene::Anthology1Costume + 2 * column;
+            ASSERT_TRUE(p.until([&] { return g.eventNo == scene && g.tickMode == vm::tick::Scene; })) << column;
             ASSERT_TRUE(p.readUntil([&] { return p.collection(); }));
             EXPECT_EQ(g.costumeView, 1);
         }
-        p.press(kShift);
+        p.press(vk::Shift);
         ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
 
         // The submenu once an episode is seen: the greeting again, the lecture.
@@ -141,17 +144,17 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         ASSERT_TRUE(p.until([&] { return p.submenu(); }));
         p.shot("09_submenu");
         p.chooseSubmenuTile(0);
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 3; }));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Greeting; }));
         ASSERT_TRUE(p.readUntil([&] { return p.submenu(); }));
         p.chooseSubmenuTile(1);
-        ASSERT_TRUE(p.until([&] { return g.eventNo == 4; }));
+        ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Lecture; }));
         ASSERT_TRUE(p.readUntil([&] { return p.submenu(); }));
-        p.press(kShift);
+        p.press(vk::Shift);
         ASSERT_TRUE(p.until([&] { return p.mainMenu(); }));
 
         // The credits, to their end and back to the main menu.
         p.chooseMenuTile(3);
-        ASSERT_TRUE(p.until([&] { return g.tickMode == 7; }));
+        ASSERT_TRUE(p.until([&] { return g.tickMode == vm::tick::Credits; }));
         ASSERT_TRUE(p.until([&] { return g.creditRow == 60; }, 120'000));
         p.shot("10_credits");
         ASSERT_TRUE(p.until([&] { return p.mainMenu(); }, 120'000));
@@ -159,16 +162,20 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
         // What the run did, from its trace.
         for (const char* scene : {"scene 1", "scene 2", "scene 3", "scene 4", "scene 5", "scene 6", "scene 7", "scene 8",
                                   "scene 9", "scene 10", "scene 11"})
-            EXPECT_GT(p.exactly(scene), 0) << scene;
-        EXPECT_EQ(p.exactly("scene 12"), 0);
+            EXPECT_GT(p.countExactly(0, scene), 0) << scene;
+        EXPECT_EQ(p.countExactly(0, "scene 12"), 0);
         for (const char* sw : {"switch 1", "switch 2", "switch 3", "switch 4", "switch 5", "switch 6", "switch 7", "switch 8", "switch 9"})
-            EXPECT_GT(p.exactly(sw), 0) << sw;
+            EXPECT_GT(p.countExactly(0, sw), 0) << sw;
         // D_System: the settings, the first greeting and the first episode; never again.
-        EXPECT_EQ(p.count("write D_System."), 3);
-        EXPECT_EQ(p.count("write fontcfg.txt"), 1);
-        for (const char* tune : {"title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme", "Devastated", "Gobrine",
-                                 "Morning", "Alone", "exercises", "fin.dsm", "fin2.dsm"})
-            EXPECT_GT(p.count(std::string("tune open midi\\") + tune), 0) << tune;
+        EXPECT_EQ(p.countSince(0, "write D_System."), 3);
+        EXPECT_EQ(p.countSince(0, "write fontcfg.txt"), 1);
+        // Every tune of the game folder is heard.
+        for (const ag::Asset& a : ag::kAssets)
+            if (a.kind == ag::AssetKind::Tune || a.kind == ag::AssetKind::Ending) {
+                std::string game(a.path);
+                std::replace(game.begin(), game.end(), '/', '\\');
+                EXPECT_GT(p.countSince(0, "tune open " + game + " "), 0) << a.path;
+            }
         virtualMs += run.now();
         run.quit();
         keepTrace(run, "first_start", dir.path());
@@ -191,20 +198,20 @@ TEST(Playthrough, TheWholeVolumeFromAFirstStart) {
     Game& g = run.game();
     run.start();
     EXPECT_TRUE(run.traced("startup settings read"));
-    ASSERT_TRUE(p.until([&] { return g.eventNo == 2 && g.stepNo == 4; }, 20'000));
-    p.press(kEnter);
+    ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::Title && g.stepNo == 4; }, 20'000));
+    p.press(vk::Enter);
     ASSERT_TRUE(p.until([&] { return p.mainMenu(); }, 20'000));
-    EXPECT_EQ(p.exactly("scene 3"), 0);
+    EXPECT_EQ(p.countExactly(0, "scene 3"), 0);
     p.chooseMenuTile(2);
     ASSERT_TRUE(p.until([&] { return p.submenu(); }));
     p.chooseSubmenuTile(2);
-    ASSERT_TRUE(p.until([&] { return g.eventNo == 1024; }));
+    ASSERT_TRUE(p.until([&] { return g.eventNo == vm::scene::PortraitCopy; }));
     ASSERT_TRUE(p.readUntil([&] { return p.submenu(); }));
     for (int i = 1; i <= 18; ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(dir.read("stick/Captive" + n + ".png"), dir.read("graphic/omake/Captive" + n + ".dsz")) << n;
     }
-    EXPECT_EQ(p.count("write D_System."), 0);
+    EXPECT_EQ(p.countSince(0, "write D_System."), 0);
     virtualMs += run.now();
     run.quit();
     keepTrace(run, "second_start", dir.path());

@@ -18,8 +18,6 @@ using vmtest::TempGameDir;
 
 namespace {
 
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13, kShift = 16;
-
 // Centres of the choices, in picture pixels.
 constexpr int kMenuX[] = {106, 282, 450, 626}, kMenuY = 274;
 constexpr int kSubX[] = {193, 369, 545};
@@ -41,30 +39,30 @@ struct Rig {
         for (uint64_t t = 0; t < limitMs && !done(); t += 5) run->advanceBy(5);
         return done();
     }
-    bool on(int screen) { return g().tickMode == 3 && g().selectScreen == screen; }
+    bool on(int screen) { return g().tickMode == tick::Selecting && g().selectScreen == screen; }
     void leaveSettings() {
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
     }
     void mainMenu() {
         leaveSettings();
-        g().evttr2(2);
-        ASSERT_TRUE(until([&] { return on(3); }));
+        g().evttr2(sw::IntoMenu);
+        ASSERT_TRUE(until([&] { return on(screen::MainMenu); }));
     }
     void submenu() {
         mainMenu();
-        for (int k : {kRight, kRight, kEnter}) run->tap(k);
-        ASSERT_TRUE(until([&] { return on(5); }));
+        for (int k : {vk::Right, vk::Right, vk::Enter}) run->tap(k);
+        ASSERT_TRUE(until([&] { return on(screen::Submenu); }));
     }
     void collection() {
         mainMenu();
-        run->tap(kEnter);
-        ASSERT_TRUE(until([&] { return on(4); }));
+        run->tap(vk::Enter);
+        ASSERT_TRUE(until([&] { return on(screen::Collection); }));
     }
     void greeting() {
         leaveSettings();
-        g().evttr(3);
+        g().evttr(scene::Greeting);
         run->advanceBy(3000);
     }
 };
@@ -93,27 +91,31 @@ std::vector<std::string> traceFrom(const HeadlessRun& run, size_t from) {
 TEST(Pointer, AClickEqualsTheKeysThatWouldChooseTheSame) {
     const PointerButton P = PointerButton::Primary, S = PointerButton::Secondary;
     const Case cases[] = {
-        {"main menu, the last tile", &Rig::mainMenu, {}, kMenuX[3], kMenuY, P, {kRight, kRight, kRight, kEnter}},
-        {"main menu, back to the first tile", &Rig::mainMenu, {kRight, kRight}, kMenuX[0], kMenuY, P, {kLeft, kLeft, kEnter}},
-        {"main menu, the tile under the cursor", &Rig::mainMenu, {}, kMenuX[0], kMenuY, P, {kEnter}},
-        {"main menu, a tile's corner pixel", &Rig::mainMenu, {}, 216 + 131, 176 + 195, P, {kRight, kEnter}},
+        {"main menu, the last tile", &Rig::mainMenu, {}, kMenuX[3], kMenuY, P,
+         {vk::Right, vk::Right, vk::Right, vk::Enter}},
+        {"main menu, back to the first tile", &Rig::mainMenu, {vk::Right, vk::Right}, kMenuX[0], kMenuY, P,
+         {vk::Left, vk::Left, vk::Enter}},
+        {"main menu, the tile under the cursor", &Rig::mainMenu, {}, kMenuX[0], kMenuY, P, {vk::Enter}},
+        {"main menu, a tile's corner pixel", &Rig::mainMenu, {}, 216 + 131, 176 + 195, P, {vk::Right, vk::Enter}},
         {"main menu, between two tiles", &Rig::mainMenu, {}, 200, kMenuY, P, {}},
-        {"main menu, above the tiles", &Rig::mainMenu, {kRight}, kMenuX[1], 175, P, {}},
-        {"main menu, secondary", &Rig::mainMenu, {}, kMenuX[2], kMenuY, S, {kShift}},
-        {"submenu, the last tile", &Rig::submenu, {}, kSubX[2], kMenuY, P, {kRight, kRight, kEnter}},
-        {"submenu, secondary anywhere", &Rig::submenu, {}, 5, 5, S, {kShift}},
+        {"main menu, above the tiles", &Rig::mainMenu, {vk::Right}, kMenuX[1], 175, P, {}},
+        {"main menu, secondary", &Rig::mainMenu, {}, kMenuX[2], kMenuY, S, {vk::Shift}},
+        {"submenu, the last tile", &Rig::submenu, {}, kSubX[2], kMenuY, P, {vk::Right, vk::Right, vk::Enter}},
+        {"submenu, secondary anywhere", &Rig::submenu, {}, 5, 5, S, {vk::Shift}},
         {"submenu, where a main-menu tile was", &Rig::submenu, {}, 60, kMenuY, P, {}},
-        {"collection, the far cell", &Rig::collection, {}, kCellX[2], kCellY[1], P, {kDown, kRight, kRight, kEnter}},
-        {"collection, back to the first cell", &Rig::collection, {kDown, kRight}, kCellX[0], kCellY[0], P,
-         {kUp, kLeft, kEnter}},
-        {"collection, a coming-soon cell", &Rig::collection, {}, kCellX[0], kCellY[1], P, {kDown, kEnter}},
+        {"collection, the far cell", &Rig::collection, {}, kCellX[2], kCellY[1], P,
+         {vk::Down, vk::Right, vk::Right, vk::Enter}},
+        {"collection, back to the first cell", &Rig::collection, {vk::Down, vk::Right}, kCellX[0], kCellY[0], P,
+         {vk::Up, vk::Left, vk::Enter}},
+        {"collection, a coming-soon cell", &Rig::collection, {}, kCellX[0], kCellY[1], P, {vk::Down, vk::Enter}},
         {"collection, between the rows", &Rig::collection, {}, kCellX[1], 270, P, {}},
-        {"collection, secondary", &Rig::collection, {}, kCellX[1], kCellY[0], S, {kShift}},
-        {"settings, the third row", &Rig::leaveSettings, {}, kSettingsX, kSettingsY[2], P, {kDown, kDown, kEnter}},
-        {"settings, the panel's top border", &Rig::leaveSettings, {kDown}, kSettingsX, 216, P, {kUp, kEnter}},
+        {"collection, secondary", &Rig::collection, {}, kCellX[1], kCellY[0], S, {vk::Shift}},
+        {"settings, the third row", &Rig::leaveSettings, {}, kSettingsX, kSettingsY[2], P,
+         {vk::Down, vk::Down, vk::Enter}},
+        {"settings, the panel's top border", &Rig::leaveSettings, {vk::Down}, kSettingsX, 216, P, {vk::Up, vk::Enter}},
         {"settings, beside the panel", &Rig::leaveSettings, {}, 100, kSettingsY[0], P, {}},
-        {"a scene, anywhere", &Rig::greeting, {}, 700, 20, P, {kEnter}},
-        {"a scene, secondary", &Rig::greeting, {}, 300, 300, S, {kShift}},
+        {"a scene, anywhere", &Rig::greeting, {}, 700, 20, P, {vk::Enter}},
+        {"a scene, secondary", &Rig::greeting, {}, 300, 300, S, {vk::Shift}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +140,7 @@ TEST(Pointer, AClickEqualsTheKeysThatWouldChooseTheSame) {
 
         EXPECT_EQ(traceFrom(*clicked.run, from), traceFrom(*keyed.run, from));
         EXPECT_EQ(clicked.g().stateJson(), keyed.g().stateJson());
-        EXPECT_EQ(clicked.g().keyCode, 0);
+        EXPECT_EQ(clicked.g().keyCode, key::None);
         // The click said what it landed on.
         const std::string said = clicked.run->traceLines()[from];
         EXPECT_NE(said.find(" pointer "), std::string::npos) << said;
@@ -162,14 +164,14 @@ TEST(Pointer, ChoiceUnderAPoint) {
     } menu[] = {{40, 176, 0}, {171, 371, 0}, {172, 274, -1}, {215, 274, -1}, {216, 274, 1}, {kMenuX[2], kMenuY, 2},
                 {691, 274, 3}, {692, 274, -1}, {kMenuX[3], 372, -1}, {-5, -5, -1}, {2000, 2000, -1}};
     for (const Point& p : menu) EXPECT_EQ(g.choiceAt(p.x, p.y), p.choice) << p.x << "," << p.y;
-    rig.run->tap(kEnter);  // tile 0: the collection
-    ASSERT_TRUE(rig.until([&] { return rig.on(4); }));
+    rig.run->tap(vk::Enter);  // tile 0: the collection
+    ASSERT_TRUE(rig.until([&] { return rig.on(screen::Collection); }));
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(g.choiceAt(kCellX[c], kCellY[r]), 3 * r + c);
     EXPECT_EQ(g.choiceAt(240, kCellY[0]), -1);
     // The close effect: no selection screen, no choice.
-    rig.run->tap(kShift);
-    EXPECT_NE(g.tickMode, 3);
+    rig.run->tap(vk::Shift);
+    EXPECT_NE(g.tickMode, tick::Selecting);
     EXPECT_EQ(g.choiceAt(kCellX[0], kCellY[0]), -1);
 }
 
@@ -181,12 +183,12 @@ TEST(Pointer, AKeyTakesOverFromAClick) {
     Game& g = rig.g();
     rig.run->click(kMenuX[3], kMenuY);
     ASSERT_TRUE(rig.until([&] { return g.menuCursor == 1; }));
-    rig.run->keyDown(kLeft);
+    rig.run->keyDown(vk::Left);
     rig.run->advanceBy(100);
-    rig.run->keyUp(kLeft);
+    rig.run->keyUp(vk::Left);
     rig.run->advanceBy(500);
     EXPECT_EQ(g.menuCursor, 0);
-    EXPECT_TRUE(rig.on(3)) << "no Enter of the click may follow";
+    EXPECT_TRUE(rig.on(screen::MainMenu)) << "no Enter of the click may follow";
 }
 
 // Scripts take clicks: the first start's settings answered by clicks alone.

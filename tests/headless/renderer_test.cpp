@@ -331,7 +331,7 @@ TEST(TextScreens, ColouredMessageInEachFontChoice) {
         vmtest::Run run(dir.path());
         run.start();
         Game& g = run.game();
-        g.tickMode = 0;
+        g.tickMode = tick::Nothing;
         g.ConfigrationS.hide();
         g.glyphColumns = columns;
         g.glyphRows = rows;

@@ -40,12 +40,12 @@ TEST(SceneShots, GreetingAndAPictureOfEachEpisodeWithTheirMessages) {
         vmtest::Run run(dir.path());
         Game& g = run.game();
         run.start();
-        g.総合(0);
+        g.総合(tick::Nothing);
         g.msgbx.hide();
         g.ConfigrationS.hide();
         g.evttr(c.eventNo);
         for (int i = 0; i < 400 && g.stepNo != c.step; ++i) {
-            run.tap(13);
+            run.tap(vm::vk::Enter);
             run.advanceBy(20);
         }
         ASSERT_EQ(g.stepNo, c.step);
@@ -65,7 +65,7 @@ TEST(SceneShots, GreetingAndAPictureOfEachEpisodeWithTheirMessages) {
         for (int y = 400; y < 500; ++y)
             for (int x = 12; x < 680; ++x) inked += at(f, x, y) != at(f, 700, 420);
         EXPECT_GT(inked, 200);
-        if (c.eventNo == 3) {
+        if (c.eventNo == scene::Greeting) {
             // The portrait stands on the bottom edge, centred: it changes the
             // middle of the picture and leaves the edges as the background.
             int changed = 0, edge = 0;

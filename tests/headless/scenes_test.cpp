@@ -10,17 +10,16 @@
 
 #include "backends/headless/headless.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
 
 namespace {
 
-constexpr int kEnter = 13;
-
 // A game folder with every asset, started (a first run brings up the
 // settings screen) and then set idle so that a test starts the scene it wants.
-struct SceneRig {
+struct SceneRig : vmtest::TraceReader<SceneRig> {
     TempGameDir dir;
     std::unique_ptr<vmtest::Run> run;
 
@@ -33,14 +32,14 @@ struct SceneRig {
         if (run) run->files().remove("D_System.");
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().msgbx.hide();
         g().ConfigrationS.hide();
     }
     Game& g() { return run->game(); }
 
     void startScene(int n) {
-        g().総合(0);
+        g().総合(tick::Nothing);
         g().evttr(n);
     }
     // Runs the clock until the main timer has fired once more.
@@ -53,62 +52,26 @@ struct SceneRig {
         for (uint64_t t = 0; t < limitMs && !done(); ++t) run->advanceBy(1);
         return done();
     }
-    bool inScene(int n) { return g().tickMode == 4 && g().eventNo == n; }
+    bool inScene(int n) { return g().tickMode == tick::Scene && g().eventNo == n; }
     // Enter held through one tick, on every tick, until the scene hands over.
     bool pressThrough(int n, int limitTicks = 5000) {
         for (int i = 0; i < limitTicks && inScene(n); ++i) {
-            run->keyDown(kEnter);
+            run->keyDown(vk::Enter);
             tick();
-            run->keyUp(kEnter);
+            run->keyUp(vk::Enter);
         }
         return !inScene(n);
     }
     // Enter for one tick at a time until the scene reaches `step`.
     bool pressUntilStep(int n, int step, int limitTicks = 5000) {
         for (int i = 0; i < limitTicks && inScene(n) && g().stepNo != step; ++i) {
-            run->keyDown(kEnter);
+            run->keyDown(vk::Enter);
             tick();
-            run->keyUp(kEnter);
+            run->keyUp(vk::Enter);
         }
         return inScene(n) && g().stepNo == step;
     }
 
-    size_t mark() const { return run->traceLines().size(); }
-    // Trace lines from `from` on, without their time stamps.
-    std::vector<std::string> lines(size_t from = 0) const {
-        std::vector<std::string> out;
-        const auto& all = run->traceLines();
-        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].substr(all[i].find(' ') + 1));
-        return out;
-    }
-    std::vector<std::string> linesStarting(const std::string& prefix, size_t from = 0) const {
-        std::vector<std::string> out;
-        for (auto& l : lines(from))
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    // The steps scene n ran, each once however many ticks it took.
-    std::vector<int> stepPath(int n, size_t from = 0) const {
-        std::vector<int> out;
-        const std::string prefix = "step " + std::to_string(n) + " ";
-        for (auto& l : linesStarting(prefix, from)) {
-            const int s = std::stoi(l.substr(prefix.size()));
-            if (out.empty() || out.back() != s) out.push_back(s);
-        }
-        return out;
-    }
-    int count(const std::string& needle, size_t from = 0) const {
-        int c = 0;
-        for (auto& l : lines(from)) c += l.find(needle) != std::string::npos;
-        return c;
-    }
-    // Index of the first line from `from` on that contains needle, or -1.
-    long indexOf(const std::string& needle, size_t from = 0) const {
-        const auto ls = lines(from);
-        for (size_t i = 0; i < ls.size(); ++i)
-            if (ls[i].find(needle) != std::string::npos) return long(i);
-        return -1;
-    }
     uint32_t pixel(int x, int y) {
         const Frame f = run->frame();
         return f.pixels[size_t(y * f.width + x)] & 0xFFFFFF;
@@ -151,7 +114,7 @@ std::vector<std::string> pictures(std::initializer_list<const char*> paths) {
 }
 std::vector<std::string> tuneLines(const SceneRig& rig, size_t from) {
     std::vector<std::string> out;
-    for (auto& l : rig.lines(from))
+    for (auto& l : rig.linesSince(from))
         if (l.rfind("tune open ", 0) == 0 || l.rfind("tune stop ", 0) == 0 || l.rfind("tune end ", 0) == 0)
             out.push_back(l);
     return out;
@@ -188,30 +151,34 @@ std::vector<SceneCase> sceneCases() {
     const auto costume2Texts = messages({rowRange(2, 6, 10), {2, {5}}});
     const auto costume2Picture = pictures({"graphic\\event\\captive2_costume.dsj"});
     return {
-        {"greeting, first time", 3, 0, 0, 0, steps({{1, 35}}), messages({rowRange(0, 0, 14)}), greetingTunes, office,
-         2, -1, true},
-        {"greeting, again", 3, 1, 0, 0, steps({{1, 35}}), messages({rowRange(0, 0, 14)}), greetingTunes, office, 8, -1,
-         false},
-        {"lecture", 4, 1, 1, 0, steps({{1, 39}}), messages({rowRange(0, 47, 63)}), lectureTunes, office, 8, -1, false},
-        {"coming soon (its tune goes on)", 5, 1, 0, 0, steps({{1, 15}}), messages({{0, {15, 16, 17, 18, 22}}}),
-         tunes({"tune open midi\\sorry.dsm loop 1"}), office, 5, -1, false},
-        {"spoiler guard from the main menu", 6, 1, 0, 1, steps({{1, 13}}), messages({{0, {19, 20, 21, 22}}}),
-         spoilerTunes, office, 2, -1, false},
-        {"spoiler guard from the submenu", 6, 1, 0, 0, steps({{1, 13}}), messages({{0, {19, 20, 21, 22}}}),
-         spoilerTunes, office, 8, -1, false},
-        {"episode 1, first episode seen", 7, 1, 0, 0, steps({{1, 1}, {100, 102}, {2, 46}}),
+        {"greeting, first time", scene::Greeting, 0, 0, 0, steps({{1, 35}}), messages({rowRange(0, 0, 14)}),
+         greetingTunes, office, sw::IntoMenu, -1, true},
+        {"greeting, again", scene::Greeting, 1, 0, 0, steps({{1, 35}}), messages({rowRange(0, 0, 14)}), greetingTunes,
+         office, sw::IntoSubmenu, -1, false},
+        {"lecture", scene::Lecture, 1, 1, 0, steps({{1, 39}}), messages({rowRange(0, 47, 63)}), lectureTunes, office,
+         sw::IntoSubmenu, -1, false},
+        {"coming soon (its tune goes on)", scene::ComingSoon, 1, 0, 0, steps({{1, 15}}),
+         messages({{0, {15, 16, 17, 18, 22}}}), tunes({"tune open midi\\sorry.dsm loop 1"}), office,
+         sw::IntoCollection, -1, false},
+        {"spoiler guard from the main menu", scene::SpoilerGuard, 1, 0, 1, steps({{1, 13}}),
+         messages({{0, {19, 20, 21, 22}}}), spoilerTunes, office, sw::IntoMenu, -1, false},
+        {"spoiler guard from the submenu", scene::SpoilerGuard, 1, 0, 0, steps({{1, 13}}),
+         messages({{0, {19, 20, 21, 22}}}), spoilerTunes, office, sw::IntoSubmenu, -1, false},
+        {"episode 1, first episode seen", scene::Anthology1, 1, 0, 0, steps({{1, 1}, {100, 102}, {2, 46}}),
          messages({rowRange(1, 0, 20)}), episodeTunes("midi\\Devastated.dsm"),
-         pictures({"graphic\\event\\captive1.dsj"}), 5, 0, true},
-        {"episode 1, seen before", 7, 1, 1, 0, steps({{1, 1}, {100, 102}, {2, 46}}), messages({rowRange(1, 0, 20)}),
-         episodeTunes("midi\\Devastated.dsm"), pictures({"graphic\\event\\captive1.dsj"}), 5, 0, false},
-        {"episode 1, costume", 8, 1, 0, 0, steps({{1, 17}}), messages({rowRange(2, 0, 5)}),
-         episodeTunes("midi\\Alone.dsm"), pictures({"graphic\\event\\captive1_costume.dsj"}), 5, 1, true},
-        {"episode 2", 9, 1, 0, 0, steps({{1, 1}, {4, 6}, {100, 103}, {7, 30}, {110, 115}, {31, 91}}),
+         pictures({"graphic\\event\\captive1.dsj"}), sw::IntoCollection, 0, true},
+        {"episode 1, seen before", scene::Anthology1, 1, 1, 0, steps({{1, 1}, {100, 102}, {2, 46}}),
+         messages({rowRange(1, 0, 20)}), episodeTunes("midi\\Devastated.dsm"),
+         pictures({"graphic\\event\\captive1.dsj"}), sw::IntoCollection, 0, false},
+        {"episode 1, costume", scene::Anthology1Costume, 1, 0, 0, steps({{1, 17}}), messages({rowRange(2, 0, 5)}),
+         episodeTunes("midi\\Alone.dsm"), pictures({"graphic\\event\\captive1_costume.dsj"}), sw::IntoCollection, 1,
+         true},
+        {"episode 2", scene::Anthology2, 1, 0, 0, steps({{1, 1}, {4, 6}, {100, 103}, {7, 30}, {110, 115}, {31, 91}}),
          messages({rowRange(1, 21, 62), {1, {20}}}), episodeTunes("midi\\Gobrine.dsm"),
-         pictures({"graphic\\event\\gobline1.dsj", "graphic\\event\\captive2.dsj"}), 5, 0, true},
-        {"episode 2, costume", 10, 1, 1, 0, steps({{1, 17}}), costume2Texts, episodeTunes("midi\\exercises.dsm"),
-         costume2Picture, 5, 1, false},
-        {"episode 3", 11, 1, 0, 0,
+         pictures({"graphic\\event\\gobline1.dsj", "graphic\\event\\captive2.dsj"}), sw::IntoCollection, 0, true},
+        {"episode 2, costume", scene::Anthology2Costume, 1, 1, 0, steps({{1, 17}}), costume2Texts,
+         episodeTunes("midi\\exercises.dsm"), costume2Picture, sw::IntoCollection, 1, false},
+        {"episode 3", scene::Anthology3, 1, 0, 0,
          steps({{1, 1}, {4, 6}, {100, 103}, {7, 8}, {110, 115}, {9, 24}, {120, 125}, {25, 30}, {130, 133}, {31, 37}}),
          messages({rowRange(1, 63, 77), {1, {20}}}),
          tunes({"tune open midi\\Morning.dsm loop 1", "tune stop midi\\Morning.dsm", "tune open midi\\Gobrine.dsm loop 1",
@@ -219,8 +186,8 @@ std::vector<SceneCase> sceneCases() {
                 "tune open midi\\fin.dsm loop 0", "tune stop midi\\fin.dsm"}),
          pictures({"graphic\\event\\captive3.dsj", "graphic\\event\\gobline1.dsj", "graphic\\event\\captive3.dsj"}), 5, 0,
          true},
-        {"episode 3, costume (as episode 2, costume)", 12, 1, 0, 0, steps({{1, 17}}), costume2Texts,
-         episodeTunes("midi\\exercises.dsm"), costume2Picture, 5, 1, true},
+        {"episode 3, costume (as episode 2, costume)", scene::Anthology3Costume, 1, 0, 0, steps({{1, 17}}),
+         costume2Texts, episodeTunes("midi\\exercises.dsm"), costume2Picture, sw::IntoCollection, 1, true},
     };
 }
 
@@ -248,7 +215,7 @@ TEST(Scenes, EveryStepTextTunePictureAndHandOver) {
         EXPECT_EQ(backgrounds, c.backgrounds);
 
         // Handed over at step 1 of the next switch, which has not run yet.
-        EXPECT_EQ(g.tickMode, 6);
+        EXPECT_EQ(g.tickMode, tick::Switch);
         EXPECT_EQ(g.switchNo, c.nextSwitch);
         EXPECT_EQ(g.stepNo, 1);
         EXPECT_EQ(g.totalInterval, 50);
@@ -260,13 +227,13 @@ TEST(Scenes, EveryStepTextTunePictureAndHandOver) {
         // The last close effect left the screen black.
         EXPECT_EQ(rig.pixel(368, 200), 0u);
 
-        const bool director = c.eventNo <= 6;
-        EXPECT_EQ(g.greetingSeen, director && c.eventNo == 3 ? 1 : c.greetingSeen);
+        const bool director = c.eventNo <= scene::SpoilerGuard;  // the scenes in his office come first
+        EXPECT_EQ(g.greetingSeen, director && c.eventNo == scene::Greeting ? 1 : c.greetingSeen);
         EXPECT_EQ(g.episodeSeen, director ? c.episodeSeen : 1);
-        EXPECT_EQ(rig.count("write D_System.", from), c.writesProgress ? 1 : 0);
+        EXPECT_EQ(rig.countSince(from, "write D_System."), c.writesProgress ? 1 : 0);
         EXPECT_EQ(rig.dir.exists("D_System"), c.writesProgress);
         // The portrait only in the office.
-        EXPECT_EQ(rig.count("picture charact\\Gabe_1m.dsg -> Chr_synth", from), director ? 1 : 0);
+        EXPECT_EQ(rig.countSince(from, "picture charact\\Gabe_1m.dsg -> Chr_synth"), director ? 1 : 0);
     }
 }
 
@@ -280,19 +247,19 @@ TEST(Scenes, ProgressWrittenTheFirstTimeOnly) {
         EXPECT_EQ(g.costumeView, 1);
     }
     EXPECT_EQ(g.episodeSeen, 1);
-    EXPECT_EQ(rig.count("write D_System."), 1);
+    EXPECT_EQ(rig.countSince(0, "write D_System."), 1);
     g.episodeSeen = 0;
     ASSERT_TRUE(g.readProgressFile());
     EXPECT_EQ(g.episodeSeen, 1);
 
     g.greetingSeen = 0;
     for (int i = 0; i < 2; ++i) {
-        rig.startScene(3);
+        rig.startScene(scene::Greeting);
         ASSERT_TRUE(rig.pressThrough(3));
     }
     EXPECT_EQ(g.greetingSeen, 1);
-    EXPECT_EQ(g.switchNo, 8);  // the second greeting returns to the submenu
-    EXPECT_EQ(rig.count("write D_System."), 2);
+    EXPECT_EQ(g.switchNo, sw::IntoSubmenu);  // the second greeting returns to the submenu
+    EXPECT_EQ(rig.countSince(0, "write D_System."), 2);
 }
 
 // ---- the rights and title screens ----
@@ -301,53 +268,53 @@ TEST(Opening, RightsScreenWithoutAKeyMovesOnAfterItsTimedWait) {
     SceneRig rig;
     Game& g = rig.g();
     const size_t from = rig.mark();
-    rig.startScene(1);
-    ASSERT_TRUE(rig.until([&] { return rig.inScene(2); }));
+    rig.startScene(scene::Rights);
+    ASSERT_TRUE(rig.until([&] { return rig.inScene(scene::Title); }));
     EXPECT_EQ(rig.stepPath(1, from).front(), 1);
-    EXPECT_EQ(rig.indexOf("picture graphic\\event\\author.dsg -> buffer2", from),
-              rig.indexOf("step 1 1", from) + 1);
-    EXPECT_GE(rig.indexOf("effect open", from), 0);
-    EXPECT_EQ(rig.count("sound 99 ", from), 1);
+    EXPECT_EQ(rig.indexOf(from, "picture graphic\\event\\author.dsg -> buffer2"),
+              rig.indexOf(from, "step 1 1") + 1);
+    EXPECT_GE(rig.indexOf(from, "effect open"), 0);
+    EXPECT_EQ(rig.countSince(from, "sound 99 "), 1);
     // 50 rounds of steps 4 and 5, then step 4 once more.
-    EXPECT_EQ(rig.count("step 1 4", from), 51);
-    EXPECT_EQ(rig.count("step 1 5", from), 50);
+    EXPECT_EQ(rig.countSince(from, "step 1 4"), 51);
+    EXPECT_EQ(rig.countSince(from, "step 1 5"), 50);
     EXPECT_EQ(g.waitCount, 0);
     // Left to finish by itself; no decision sound.
-    EXPECT_EQ(rig.count("sound stop", from), 0);
-    EXPECT_EQ(rig.count("sound 0 ", from), 0);
-    EXPECT_GE(rig.indexOf("effect close", from), rig.indexOf("step 1 6", from));
+    EXPECT_EQ(rig.countSince(from, "sound stop"), 0);
+    EXPECT_EQ(rig.countSince(from, "sound 0 "), 0);
+    EXPECT_GE(rig.indexOf(from, "effect close"), rig.indexOf(from, "step 1 6"));
     EXPECT_EQ(g.stepNo, 1);
 
     // The title waits for ever with its music.
     const size_t titleFrom = rig.mark();
     rig.run->advanceBy(60000);
-    EXPECT_TRUE(rig.inScene(2));
+    EXPECT_TRUE(rig.inScene(scene::Title));
     EXPECT_EQ(g.stepNo, 4);
     EXPECT_EQ(tuneLines(rig, titleFrom), tunes({"tune open midi\\title.dsm loop 1"}));
 
     EXPECT_EQ(rig.stepPath(2, titleFrom), steps({{1, 4}}));
-    EXPECT_EQ(rig.count("picture graphic\\event\\title.dsj -> buffer2", titleFrom), 1);
+    EXPECT_EQ(rig.countSince(titleFrom, "picture graphic\\event\\title.dsj -> buffer2"), 1);
 }
 
 TEST(Opening, KeyHeldFromTheRightsScreenEndsTheTitleAtItsStep4) {
     SceneRig rig;
     Game& g = rig.g();
     const size_t from = rig.mark();
-    rig.startScene(1);
+    rig.startScene(scene::Rights);
     ASSERT_TRUE(rig.until([&] { return g.stepNo == 5 && g.waitCount == 10; }));
-    rig.run->keyDown(kEnter);  // and held
+    rig.run->keyDown(vk::Enter);  // and held
     rig.tick();
     rig.tick();
     EXPECT_EQ(g.stepNo, 6);
-    EXPECT_EQ(g.keyCode, 5);  // not taken
-    EXPECT_GE(rig.indexOf("sound stop", from), 0);
-    EXPECT_GT(rig.indexOf("sound 0 ", from), rig.indexOf("sound stop", from));
+    EXPECT_EQ(g.keyCode, key::Enter);  // not taken
+    EXPECT_GE(rig.indexOf(from, "sound stop"), 0);
+    EXPECT_GT(rig.indexOf(from, "sound 0 "), rig.indexOf(from, "sound stop"));
 
-    ASSERT_TRUE(rig.until([&] { return rig.inScene(3); }));  // greeting not seen yet
+    ASSERT_TRUE(rig.until([&] { return rig.inScene(scene::Greeting); }));  // greeting not seen yet
     EXPECT_EQ(rig.stepPath(2, from), steps({{1, 7}}));
-    EXPECT_EQ(rig.count("step 2 4", from), 1);  // one tick at the wait
-    EXPECT_EQ(rig.count("sound 0 ", from), 2);
-    EXPECT_EQ(g.keyCode, 0);                    // the title took it
+    EXPECT_EQ(rig.countSince(from, "step 2 4"), 1);  // one tick at the wait
+    EXPECT_EQ(rig.countSince(from, "sound 0 "), 2);
+    EXPECT_EQ(g.keyCode, key::None);                    // the title took it
     EXPECT_EQ(tuneLines(rig, from), tunes({"tune open midi\\title.dsm loop 1", "tune stop midi\\title.dsm"}));
 }
 
@@ -357,17 +324,17 @@ TEST(Opening, KeyReleasedBeforeTheTitleLeavesItWaiting) {
     g.greetingSeen = 1;
     g.fromMainMenu = 0;
     g.keepMenuBackdrop = 1;
-    rig.startScene(1);
+    rig.startScene(scene::Rights);
     ASSERT_TRUE(rig.until([&] { return g.stepNo == 4; }));
-    rig.run->tap(kEnter);
-    ASSERT_TRUE(rig.until([&] { return rig.inScene(2) && g.stepNo == 4; }));
+    rig.run->tap(vk::Enter);
+    ASSERT_TRUE(rig.until([&] { return rig.inScene(scene::Title) && g.stepNo == 4; }));
     rig.run->advanceBy(5000);
     EXPECT_EQ(g.stepNo, 4);
 
-    rig.run->tap(kEnter);
-    ASSERT_TRUE(rig.until([&] { return g.tickMode != 4; }));
-    EXPECT_EQ(g.tickMode, 6);
-    EXPECT_EQ(g.switchNo, 2);  // straight to the main menu
+    rig.run->tap(vk::Enter);
+    ASSERT_TRUE(rig.until([&] { return g.tickMode != tick::Scene; }));
+    EXPECT_EQ(g.tickMode, tick::Switch);
+    EXPECT_EQ(g.switchNo, sw::IntoMenu);  // straight to the main menu
     EXPECT_EQ(g.fromMainMenu, 1);
     EXPECT_EQ(g.keepMenuBackdrop, 0);
     EXPECT_EQ(g.musicPlaying, 0);
@@ -381,8 +348,11 @@ struct CaptionCase {
 };
 
 TEST(Scenes, EndCaptionWaitsForAKeyOrTheEndOfTheFanfare) {
-    const CaptionCase cases[] = {{3, 32, "midi\\fin2.dsm"}, {7, 43, "midi\\fin.dsm"}, {8, 14, "midi\\fin.dsm"},
-                                 {9, 88, "midi\\fin.dsm"},  {11, 34, "midi\\fin.dsm"}};
+    const CaptionCase cases[] = {
+        {scene::Greeting, 32, "midi\\fin2.dsm"},         {scene::Anthology1, 43, "midi\\fin.dsm"},
+        {scene::Anthology1Costume, 14, "midi\\fin.dsm"}, {scene::Anthology2, 88, "midi\\fin.dsm"},
+        {scene::Anthology3, 34, "midi\\fin.dsm"},
+    };
     SceneRig shortTunes(4000), longTunes;
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.eventNo);
@@ -399,9 +369,9 @@ TEST(Scenes, EndCaptionWaitsForAKeyOrTheEndOfTheFanfare) {
             EXPECT_EQ(g.stepNo, c.captionStep);  // still waiting
             ASSERT_TRUE(rig.until([&] { return g.stepNo != c.captionStep; }, 2000));
             EXPECT_EQ(g.stepNo, c.captionStep + 1);
-            EXPECT_EQ(rig.count(std::string("tune end ") + c.fanfare, from), 1);
+            EXPECT_EQ(rig.countSince(from, std::string("tune end ") + c.fanfare), 1);
             EXPECT_EQ(g.musicPlaying, 0);
-            EXPECT_EQ(g.keyCode, 0);
+            EXPECT_EQ(g.keyCode, key::None);
         }
         {  // a key ends it and stays pending
             SceneRig& rig = longTunes;
@@ -412,15 +382,15 @@ TEST(Scenes, EndCaptionWaitsForAKeyOrTheEndOfTheFanfare) {
             rig.tick();
             EXPECT_EQ(g.stepNo, c.captionStep);
             EXPECT_EQ(g.musicPlaying, -1);
-            rig.run->keyDown(kEnter);
+            rig.run->keyDown(vk::Enter);
             rig.tick();
             EXPECT_EQ(g.stepNo, c.captionStep + 1);
-            EXPECT_EQ(g.keyCode, 5);
+            EXPECT_EQ(g.keyCode, key::Enter);
             EXPECT_EQ(g.musicPlaying, 0);
             EXPECT_TRUE(rig.run->traced(std::string("tune stop ") + c.fanfare));
             // Still held: the hide and its close effect go on without it.
-            ASSERT_TRUE(rig.until([&] { return g.tickMode != 4; }));
-            EXPECT_EQ(g.keyCode, 5);
+            ASSERT_TRUE(rig.until([&] { return g.tickMode != tick::Scene; }));
+            EXPECT_EQ(g.keyCode, key::Enter);
         }
     }
 }
@@ -432,7 +402,7 @@ TEST(Anthology, Episode2KeepsItsTuneThroughThePictureChangeAndEndsInSilence) {
     Game& g = rig.g();
     g.greetingSeen = 1;
     const size_t from = rig.mark();
-    rig.startScene(9);
+    rig.startScene(scene::Anthology2);
     rig.tick();  // step 1: black, no music, the first text
     EXPECT_EQ(g.stepNo, 4);
     EXPECT_TRUE(g.msgbx.visible);
@@ -447,25 +417,26 @@ TEST(Anthology, Episode2KeepsItsTuneThroughThePictureChangeAndEndsInSilence) {
     EXPECT_EQ(g.stepNo, 102);
     EXPECT_EQ(g.effectKind, 1);
     EXPECT_EQ(g.effectSize, 0.0f);
-    EXPECT_LT(rig.indexOf("effect close", at101), rig.indexOf("tune open midi\\Gobrine.dsm loop 1", at101));
-    EXPECT_LT(rig.indexOf("tune open midi\\Gobrine.dsm", at101), rig.indexOf("picture graphic\\event\\gobline1.dsj", at101));
-    EXPECT_LT(rig.indexOf("picture graphic\\event\\gobline1.dsj", at101), rig.indexOf("effect open", at101));
+    EXPECT_LT(rig.indexOf(at101, "effect close"), rig.indexOf(at101, "tune open midi\\Gobrine.dsm loop 1"));
+    EXPECT_LT(rig.indexOf(at101, "tune open midi\\Gobrine.dsm"),
+              rig.indexOf(at101, "picture graphic\\event\\gobline1.dsj"));
+    EXPECT_LT(rig.indexOf(at101, "picture graphic\\event\\gobline1.dsj"), rig.indexOf(at101, "effect open"));
 
     ASSERT_TRUE(rig.pressThrough(9));
-    const long gobrineStop = rig.indexOf("tune stop midi\\Gobrine.dsm", from);
-    EXPECT_GT(gobrineStop, rig.indexOf("picture graphic\\event\\captive2.dsj", from));
-    EXPECT_GT(gobrineStop, rig.indexOf("message 1 60", from));
-    EXPECT_LT(gobrineStop, rig.indexOf("message 1 61", from));
-    EXPECT_LT(rig.indexOf("message 1 62", from), rig.indexOf("tune open midi\\fin.dsm", from));
-    EXPECT_EQ(rig.count("tune open midi\\Gobrine.dsm", from), 1);
-    EXPECT_EQ(rig.count("tune stop midi\\Gobrine.dsm", from), 1);
+    const long gobrineStop = rig.indexOf(from, "tune stop midi\\Gobrine.dsm");
+    EXPECT_GT(gobrineStop, rig.indexOf(from, "picture graphic\\event\\captive2.dsj"));
+    EXPECT_GT(gobrineStop, rig.indexOf(from, "message 1 60"));
+    EXPECT_LT(gobrineStop, rig.indexOf(from, "message 1 61"));
+    EXPECT_LT(rig.indexOf(from, "message 1 62"), rig.indexOf(from, "tune open midi\\fin.dsm"));
+    EXPECT_EQ(rig.countSince(from, "tune open midi\\Gobrine.dsm"), 1);
+    EXPECT_EQ(rig.countSince(from, "tune stop midi\\Gobrine.dsm"), 1);
 }
 
 TEST(Anthology, Episode3ShowsRow77OnBlackWithTheMorningTunePlaying) {
     SceneRig rig;
     Game& g = rig.g();
     g.greetingSeen = 1;
-    rig.startScene(11);
+    rig.startScene(scene::Anthology3);
     ASSERT_TRUE(rig.pressUntilStep(11, 133));
     EXPECT_EQ(g.returnStep, 31);
     EXPECT_EQ(rig.pixel(368, 200), 0u);  // closed
@@ -479,9 +450,9 @@ TEST(Anthology, Episode3ShowsRow77OnBlackWithTheMorningTunePlaying) {
     EXPECT_EQ(g.musicPlaying, -1);
     EXPECT_EQ(g.currentTune, "midi\\Morning.dsm");
     EXPECT_EQ(g.musicLoop, 1);
-    rig.run->keyDown(kEnter);
+    rig.run->keyDown(vk::Enter);
     rig.tick();
-    rig.run->keyUp(kEnter);
+    rig.run->keyUp(vk::Enter);
     rig.tick();  // step 33: the ending music
     EXPECT_EQ(g.stepNo, 34);
     EXPECT_EQ(g.currentTune, "midi\\fin.dsm");
@@ -491,7 +462,7 @@ TEST(Anthology, SideSequencesReturnAfterTheStepThatEnteredThem) {
     SceneRig rig;
     Game& g = rig.g();
     const std::pair<int, int> entries[] = {{6, 7}, {8, 9}, {24, 25}, {30, 31}};
-    rig.startScene(11);
+    rig.startScene(scene::Anthology3);
     for (auto [entry, back] : entries) {
         ASSERT_TRUE(rig.pressUntilStep(11, entry));
         rig.tick();
@@ -499,7 +470,7 @@ TEST(Anthology, SideSequencesReturnAfterTheStepThatEnteredThem) {
         EXPECT_GE(g.stepNo, 100);
     }
     SceneRig rig7;
-    rig7.startScene(7);
+    rig7.startScene(scene::Anthology1);
     rig7.tick();
     EXPECT_EQ(rig7.g().stepNo, 100);
     EXPECT_EQ(rig7.g().returnStep, 2);
@@ -511,7 +482,7 @@ TEST(Anthology, SideSequencesReturnAfterTheStepThatEnteredThem) {
 TEST(Director, GreetingShowsThePortraitAndTheFirstText) {
     SceneRig rig;
     Game& g = rig.g();
-    rig.startScene(3);
+    rig.startScene(scene::Greeting);
     ASSERT_TRUE(rig.until([&] { return g.stepNo == 4; }));
     EXPECT_TRUE(g.msgbx.visible);
     EXPECT_TRUE(rig.run->traced("message 0 0"));
@@ -521,7 +492,7 @@ TEST(Director, GreetingShowsThePortraitAndTheFirstText) {
     EXPECT_NE(rig.pixel(20, 300), 0u);
     // One key per text: a tap reaches the next text and its wait.
     for (int row = 1; row <= 3; ++row) {
-        rig.run->tap(kEnter);
+        rig.run->tap(vk::Enter);
         rig.tick();
         EXPECT_EQ(g.stepNo, 4 + 2 * row);
         EXPECT_TRUE(rig.run->traced("message 0 " + std::to_string(row)));

@@ -326,7 +326,7 @@ TEST_F(SettingsFiles, FontSettingsReadingRules) {
         {"offset -11 becomes 0", {{6, "-11"}}, 12, true, 2, -3, 0, U"D", FontFace::Mincho},
         {"choice 1 switches the face", {{2, " 1 "}}, 12, true, 1, -3, 7, U"D", FontFace::Gothic},
         {"fractions are floored", {{2, "1.9"}, {4, "-2.5"}}, 12, true, 1, -3, 7, U"D", FontFace::Gothic},
-        {"choice is not limited", {{2, " 5 "}}, 12, true, 5, -3, 7, U"D", FontFace::Mincho},
+        {"choice 5 becomes the gothic face", {{2, " 5 "}}, 12, true, 1, -3, 7, U"D", FontFace::Gothic},
         {"no number reads 0", {{2, "x"}, {4, ""}}, 12, true, 0, 0, 7, U"D", FontFace::Mincho},
         {"empty drive", {{8, ""}}, 12, true, 2, -3, 7, U"", FontFace::Mincho},
         {"leading blanks dropped", {{8, "   E:"}}, 12, true, 2, -3, 7, U"E:", FontFace::Mincho},
@@ -353,6 +353,42 @@ TEST_F(SettingsFiles, FontSettingsReadingRules) {
         EXPECT_EQ(g.fontOffsetY, c.y) << c.what;
         EXPECT_EQ(g.bonusDrive, c.drive) << c.what;
         EXPECT_EQ(g.fontst.font, c.face) << c.what;
+    }
+}
+
+// A value out of its range is replaced by its default (the font by the
+// system's gothic face, the settings screen's own choice; a correction by
+// none), each with a line saying so; a value inside its range, without one.
+TEST_F(SettingsFiles, AValueOutOfItsRangeIsReplacedWithALine) {
+    const std::string file = "\"fontcfg.txt\" (" + dir.file("fontcfg.txt") + "), ";
+    const struct {
+        int line;  // 0-based
+        const char* text;
+        int choice, x, y;
+        const char* says;  // empty: nothing said
+    } cases[] = {
+        {2, " 9 ", 1, -3, 7, "line 3: font 9 is not 0, 1 or 2; the game uses 1 (the system's gothic face)"},
+        {2, "-1 ", 1, -3, 7, "line 3: font -1 is not 0, 1 or 2; the game uses 1 (the system's gothic face)"},
+        {2, " 1000 ", 1, -3, 7, "line 3: font 1000 is not 0, 1 or 2; the game uses 1 (the system's gothic face)"},
+        {2, " 0 ", 0, -3, 7, ""},
+        {4, " 15 ", 2, 0, 7, "line 5: X correction 15 is not -10 to 10; the game uses 0 (none)"},
+        {6, "-11 ", 2, -3, 0, "line 7: Y correction -11 is not -10 to 10; the game uses 0 (none)"},
+        {6, "-10 ", 2, -3, -10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto lines = fontcfgLines();
+        lines[size_t(c.line)] = c.text;
+        dir.write("fontcfg.txt", joinCrLf(lines));
+        const size_t before = run.warnings().size();
+        g.fontst.font = FontFace::Mincho;
+        EXPECT_TRUE(g.フォント設定読み込み());
+        EXPECT_EQ(g.fontChoice, c.choice);
+        EXPECT_EQ(g.fontOffsetX, c.x);
+        EXPECT_EQ(g.fontOffsetY, c.y);
+        EXPECT_EQ(g.fontst.font, c.choice == 1 ? FontFace::Gothic : FontFace::Mincho);
+        const std::vector<std::string> said(run.warnings().begin() + long(before), run.warnings().end());
+        EXPECT_EQ(said, *c.says ? std::vector<std::string>{file + c.says} : std::vector<std::string>{});
     }
 }
 
@@ -473,13 +509,10 @@ public:
         return real_.remove(p);
     }
     bool exists(const std::string& p) override { return real_.exists(p); }
-    FileError copyFile(const std::string& s, const std::string& d) override { return real_.copyFile(s, d); }
-    FileError removeReal(const std::string& r) override {
-        calls.push_back("removeReal " + r);
-        return real_.removeReal(r);
+    std::unique_ptr<vm::BonusFolder> openBonusFolder(const std::string& d) override {
+        calls.push_back("openBonusFolder " + d);
+        return real_.openBonusFolder(d);
     }
-    bool isReadOnlyReal(const std::string& r) override { return real_.isReadOnlyReal(r); }
-    vm::BonusDestination bonusTarget(const std::string& d) override { return real_.bonusTarget(d); }
     std::string gameDir() const override { return real_.gameDir(); }
 
 private:
@@ -632,7 +665,7 @@ TEST(SettingsStartup, ReadOrFallBack) {
         EXPECT_EQ(run.game().greetingSeen, c.greeting) << c.what;
         EXPECT_EQ(run.game().episodeSeen, c.episode) << c.what;
         if (c.read) {
-            EXPECT_EQ(run.game().eventNo, 1) << c.what;
+            EXPECT_EQ(run.game().eventNo, vm::scene::Rights) << c.what;
             EXPECT_EQ(run.game().fontOffsetX, -3) << c.what;
             EXPECT_EQ(run.game().bonusDrive, U"D") << c.what;
         }

@@ -8,13 +8,12 @@
 #include "backends/headless/headless.h"
 #include "formats/sjis.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace vm;
 using vmtest::TempGameDir;
 
 namespace {
-
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13, kShift = 16;
 
 // "fontcfg.txt" as the settings screen leaves it: lines 1 to 11 (line 12,
 // the copyright line, is the game's own wording and only has to be there).
@@ -56,7 +55,7 @@ void expectFontFile(const std::string& bytes, const std::vector<std::u32string>&
     EXPECT_TRUE(sjisDecode(last).has_value());
 }
 
-struct SettingsRig {
+struct SettingsRig : vmtest::TraceReader<SettingsRig> {
     TempGameDir dir;
     std::unique_ptr<vmtest::Run> run;
     SettingsRig() { dir.writeAllAssets(); }
@@ -64,19 +63,6 @@ struct SettingsRig {
     void start() {
         run = std::make_unique<vmtest::Run>(dir.path());
         run->start();
-    }
-    size_t mark() const { return run->traceLines().size(); }
-    int countSince(size_t from, const std::string& needle) const {
-        int n = 0;
-        const auto& all = run->traceLines();
-        for (size_t i = from; i < all.size(); ++i) n += all[i].find(needle) != std::string::npos;
-        return n;
-    }
-    int indexOf(const std::string& needle) const {
-        const auto& all = run->traceLines();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].find(needle) != std::string::npos) return int(i);
-        return -1;
     }
     // The highlighted option row: the one whose pixels are mostly bright.
     // Unhighlighted rows are mostly black (text, or red squares for glyphs
@@ -99,7 +85,7 @@ struct SettingsRig {
     void moveTo(int row) {
         for (int i = 0; i < row; ++i) {
             const size_t m = mark();
-            run->tap(kDown);
+            run->tap(vk::Down);
             EXPECT_EQ(countSince(m, "sound 1 "), 1);
         }
         ASSERT_EQ(g().settingsCursor, row);
@@ -112,7 +98,7 @@ struct SettingsRig {
         for (int vk : keys) run->tap(vk);
         EXPECT_EQ(g().settingsCursor, row);
         EXPECT_EQ(g().selectScreen, screen);
-        EXPECT_EQ(g().keyCode, 0);
+        EXPECT_EQ(g().keyCode, key::None);
         EXPECT_EQ(highlightedRow(), row);
         EXPECT_EQ(countSince(m, "sound"), 0);
     }
@@ -136,8 +122,8 @@ TEST(SettingsScreen, FirstRunAnswersBothPagesWritesBothFilesAndStartsScene1) {
         rig.start();
         Game& g = rig.g();
         // Page 1.
-        ASSERT_EQ(g.tickMode, 3);
-        ASSERT_EQ(g.selectScreen, 12);
+        ASSERT_EQ(g.tickMode, tick::Selecting);
+        ASSERT_EQ(g.selectScreen, screen::SettingsSpeed);
         EXPECT_EQ(g.settingsPage, 0);
         EXPECT_EQ(g.cpuClass, 0);
         EXPECT_EQ(g.fontChoice, 1);  // the pages are drawn in a system font
@@ -145,17 +131,17 @@ TEST(SettingsScreen, FirstRunAnswersBothPagesWritesBothFilesAndStartsScene1) {
         EXPECT_TRUE(g.msgbx.visible);
         EXPECT_TRUE(g.ConfigrationS.visible);
         EXPECT_EQ(rig.highlightedRow(), 0);
-        rig.expectIgnored({kUp, kLeft, kRight, kShift});
+        rig.expectIgnored({vk::Up, vk::Left, vk::Right, vk::Shift});
         rig.moveTo(c.cpuRow);
-        if (c.cpuRow == 2) rig.expectIgnored({kDown});
+        if (c.cpuRow == 2) rig.expectIgnored({vk::Down});
 
         size_t m = rig.mark();
-        rig.run->tap(kEnter);  // page 2 at once, no effect
+        rig.run->tap(vk::Enter);  // page 2 at once, no effect
         EXPECT_EQ(rig.countSince(m, "sound 0 "), 1);
         EXPECT_EQ(rig.countSince(m, "effect"), 0);
         EXPECT_EQ(rig.countSince(m, "write"), 0);
-        EXPECT_EQ(g.tickMode, 3);
-        EXPECT_EQ(g.selectScreen, 23);
+        EXPECT_EQ(g.tickMode, tick::Selecting);
+        EXPECT_EQ(g.selectScreen, screen::SettingsFont);
         EXPECT_EQ(g.settingsPage, 1);
         EXPECT_EQ(g.cpuClass, c.cpuRow);
         EXPECT_EQ(g.settingsCursor, 0);
@@ -165,23 +151,23 @@ TEST(SettingsScreen, FirstRunAnswersBothPagesWritesBothFilesAndStartsScene1) {
         EXPECT_TRUE(g.ConfigrationS.visible);
 
         // Page 2.
-        rig.expectIgnored({kUp, kLeft, kShift});
+        rig.expectIgnored({vk::Up, vk::Left, vk::Shift});
         rig.moveTo(c.fontRow);
         m = rig.mark();
-        rig.run->tap(kEnter);
+        rig.run->tap(vk::Enter);
         EXPECT_EQ(rig.countSince(m, "sound 0 "), 1);
         EXPECT_EQ(g.fontChoice, c.fontRow);
         EXPECT_EQ(g.fontst.font, c.fontRow == 1 ? FontFace::Gothic : FontFace::Mincho);
         EXPECT_FALSE(g.msgbx.visible);
         EXPECT_FALSE(g.ConfigrationS.visible);
-        EXPECT_EQ(g.tickMode, 4);
-        EXPECT_EQ(g.eventNo, 1);
+        EXPECT_EQ(g.tickMode, tick::Scene);
+        EXPECT_EQ(g.eventNo, scene::Rights);
         EXPECT_EQ(g.stepNo, 1);
-        const int progress = rig.indexOf("write D_System.");
-        const int font = rig.indexOf("write fontcfg.txt");
+        const int progress = rig.indexOf(0, "write D_System.");
+        const int font = rig.indexOf(0, "write fontcfg.txt");
         ASSERT_GE(progress, 0);
         EXPECT_GT(font, progress);
-        EXPECT_GT(rig.indexOf("scene 1"), font);
+        EXPECT_GT(rig.indexOf(0, "scene 1"), font);
         EXPECT_EQ(rig.dir.read("D_System"), c.progressFile);
         expectFontFile(rig.dir.read("fontcfg.txt"), fontFileLines(c.fontRow, 0, 0, U"A"));
     }
@@ -198,16 +184,16 @@ TEST(SettingsScreen, KeepsProgressAndDriveAndResetsTheFontOffsets) {
     rig.dir.write("fontcfg.txt", font + "(c)\r\n");
     rig.start();
     Game& g = rig.g();
-    ASSERT_EQ(g.selectScreen, 12);
+    ASSERT_EQ(g.selectScreen, screen::SettingsSpeed);
     EXPECT_EQ(g.greetingSeen, 1);
     EXPECT_EQ(g.episodeSeen, 1);
     EXPECT_EQ(g.fontChoice, 1);
     EXPECT_EQ(g.fontOffsetX, 0);
     EXPECT_EQ(g.fontOffsetY, 0);
     EXPECT_EQ(g.bonusDrive, U"E");
-    rig.run->tap(kEnter);
-    rig.run->tap(kEnter);
-    ASSERT_EQ(g.eventNo, 1);
+    rig.run->tap(vk::Enter);
+    rig.run->tap(vk::Enter);
+    ASSERT_EQ(g.eventNo, scene::Rights);
     EXPECT_EQ(rig.dir.read("D_System"), "  \r\n !\r\n !\r\n");
     expectFontFile(rig.dir.read("fontcfg.txt"), fontFileLines(0, 0, 0, U"E"));
 }

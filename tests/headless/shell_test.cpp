@@ -11,15 +11,19 @@ TEST(Keys, VirtualKeysBecomeGameKeys) {
     TempGameDir dir;
     vmtest::Run run(dir.path());
     Game& g = run.game();
-    const std::pair<int, int> table[] = {{38, 2}, {40, 4}, {13, 5}, {16, 6}, {37, 7}, {39, 8}, {27, 20}, {'A', 20}, {0x1FF, 20}};
-    for (auto [vk, code] : table) {
-        g.onKeyDown(vk);
-        EXPECT_EQ(g.keyCode, code) << vk;
+    const std::pair<int, int> table[] = {
+        {vk::Up, key::Up},         {vk::Down, key::Down},       {vk::Enter, key::Enter},
+        {vk::Shift, key::Shift},   {vk::Left, key::Left},       {vk::Right, key::Right},
+        {vk::Escape, key::Other},  {vk::LetterA, key::Other},   {vk::OtherKeys + 0xFF, key::Other},
+    };
+    for (auto [code, gameKey] : table) {
+        g.onKeyDown(code);
+        EXPECT_EQ(g.keyCode, gameKey) << code;
     }
     g.onKeyDown(0);
-    EXPECT_EQ(g.keyCode, 20);  // a zero code stores nothing
-    g.onKeyUp(38);             // any release clears the pending key
-    EXPECT_EQ(g.keyCode, 0);
+    EXPECT_EQ(g.keyCode, key::Other);  // a zero code stores nothing
+    g.onKeyUp(vk::Up);                 // any release clears the pending key
+    EXPECT_EQ(g.keyCode, key::None);
 }
 
 TEST(Keys, KwttRecordsTheKindOfKeyAndMovesOn) {
@@ -29,13 +33,13 @@ TEST(Keys, KwttRecordsTheKindOfKeyAndMovesOn) {
     g.stepNo = 4;
     g.kwtt();
     EXPECT_EQ(g.stepNo, 4);  // no key: stay
-    const std::pair<int, int> table[] = {{13, 1}, {16, 2}, {27, -1}, {38, -1}};
-    for (auto [vk, answer] : table) {
-        g.onKeyDown(vk);
+    const std::pair<int, int> table[] = {{vk::Enter, 1}, {vk::Shift, 2}, {vk::Escape, -1}, {vk::Up, -1}};
+    for (auto [code, answer] : table) {
+        g.onKeyDown(code);
         const int before = g.stepNo;
         g.kwtt();
         EXPECT_EQ(g.keyAnswer, answer);
-        EXPECT_EQ(g.keyCode, 0);
+        EXPECT_EQ(g.keyCode, key::None);
         EXPECT_EQ(g.stepNo, before + 1);
     }
 }
@@ -53,10 +57,10 @@ TEST(Tick, ModesSetTheirIntervals) {
     }
     for (int cls : {0, 1, 2}) {
         g.cpuClass = cls;
-        g.総合(7);
+        g.総合(tick::Credits);
         EXPECT_EQ(g.totalInterval, cls == 2 ? 30 : 15);
     }
-    g.総合(0);
+    g.総合(tick::Nothing);
     EXPECT_EQ(g.totalInterval, 50);
 }
 
@@ -64,9 +68,9 @@ TEST(Dispatch, SideSequencesAndStepRules) {
     TempGameDir dir;
     vmtest::Run run(dir.path());
     Game& g = run.game();
-    g.evttr(7);
-    EXPECT_EQ(g.tickMode, 4);
-    EXPECT_EQ(g.eventNo, 7);
+    g.evttr(scene::Anthology1);
+    EXPECT_EQ(g.tickMode, tick::Scene);
+    EXPECT_EQ(g.eventNo, scene::Anthology1);
     EXPECT_EQ(g.stepNo, 1);
     g.シナリオ雑用前(100);
     EXPECT_EQ(g.returnStep, 2);
@@ -78,7 +82,7 @@ TEST(Dispatch, SideSequencesAndStepRules) {
     g.evttr2(42);             // unknown switch: the game keeps ticking unchanged
     g.onTotalTick();
     EXPECT_EQ(g.stepNo, 1);
-    EXPECT_EQ(g.tickMode, 6);
+    EXPECT_EQ(g.tickMode, tick::Switch);
 }
 
 TEST(Timers, DeliveryIsFlooredAtTenMilliseconds) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "asset_list.h"
 #include "backends/synth/offline_synth.h"
 #include "tests/support/fixture.h"
 
@@ -31,7 +33,15 @@ const vm::GmSoundfont* levelledSoundfont() {
     return nullptr;
 }
 
-class TuneLevel : public ::testing::TestWithParam<const char*> {};
+class TuneLevel : public ::testing::TestWithParam<std::string> {};
+
+// Every tune of the asset list.
+std::vector<std::string> tunes() {
+    std::vector<std::string> out;
+    for (const ag::Asset& a : ag::kAssets)
+        if (a.kind == ag::AssetKind::Tune || a.kind == ag::AssetKind::Ending) out.emplace_back(a.path);
+    return out;
+}
 
 // A whole run of the tune, from its start to its last tick where the game
 // restarts it, plus two seconds of release for the peak: a shorter piece
@@ -44,7 +54,7 @@ TEST_P(TuneLevel, PlaysAtTheTargetLevelClearOfClipping) {
     ASSERT_NE(sf, nullptr);
     std::ifstream probe(sf->path);
     if (!probe) GTEST_SKIP() << sf->path << " is missing: install the package " << sf->package;
-    const std::string rel = std::string("midi/") + GetParam() + ".dsm";
+    const std::string rel = GetParam();
     const auto smf = gameFile(rel);
     ASSERT_FALSE(smf.empty()) << "missing " << rel;
     std::string why;
@@ -62,10 +72,8 @@ TEST_P(TuneLevel, PlaysAtTheTargetLevelClearOfClipping) {
         RecordProperty("note", std::string("the game plays ") + played->path + " on this machine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, TuneLevel,
-                         ::testing::Values("title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme",
-                                           "Devastated", "Gobrine", "Morning", "Alone", "exercises", "fin", "fin2"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Generated, TuneLevel, ::testing::ValuesIn(tunes()),
+                         [](const auto& info) { return std::filesystem::path(info.param).stem().string(); });
 
 struct Wave {
     std::vector<int16_t> s;  // mono
@@ -75,9 +83,10 @@ struct Wave {
 
 std::map<std::string, Wave> generatedWaves() {
     std::map<std::string, Wave> out;
-    for (const char* name : {"Decision", "select", "Buzzer", "footsteps", "unlock", "surprise", "failrue", "prison",
-                             "lock", "scare1", "scare2", "scare3", "Title"}) {
-        const auto w = vm::readPcmWave(gameFile(std::string("se/") + name + ".wav"));
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind != ag::AssetKind::Sound) continue;
+        const std::string name = std::filesystem::path(a.path).stem().string();
+        const auto w = vm::readPcmWave(gameFile(std::string(a.path)));
         EXPECT_TRUE(w && w->channels == 1 && w->rate == vm::kGameAudioRate && !w->samples.empty()) << name;
         if (!w || w->samples.empty()) continue;
         Wave& v = out[name];

@@ -193,7 +193,7 @@ TEST_F(Texts, MarkupOnlyWhereItsScenesExpectIt) {
 }
 
 TEST_F(Texts, EveryMessageIsASpeakerOrANarration) {
-    // "？？？" is a voice not yet seen; once the picture shows the speaker, a name
+    // "？？？" is someone the narrator has not yet seen; once she has, a name
     const std::u32string speakers[] = {U"ガブリエル：", U"尾曲：", U"ゴブリン：", U"？？？：", U"男性：", U"少年："};
     for (const Cell& cell : filledCells()) {
         const std::u32string& t = text(cell.column, cell.row);

@@ -4,7 +4,7 @@
 # source trees (an unset variable once made one copy "/"), and only the
 # game's own files land in the prefix. The game's build is made without
 # GoogleTest and Google Benchmark, as on a player's machine.
-# usage: tests/install_builds_test.sh SOURCE_DIR
+# usage: tests/install/install_builds_test.sh SOURCE_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
 work=$(mktemp -d)

@@ -5,7 +5,7 @@
 # configures without the tests, builds the game and its assets and starts
 # it; test.sh installs those and the test bench and asks for the tests; on a
 # machine that has everything neither asks apt for anything.
-# usage: tests/install_deps_test.sh SOURCE_DIR
+# usage: tests/install/install_deps_test.sh SOURCE_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -40,10 +40,11 @@ run() {  # run SCRIPT INSTALLED FAKE_UID [ARGS]
 installed() { sed -n 's/^apt-get install -y --no-install-recommends //p' "$log" | tr ' ' '\n' | sort; }
 
 player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libx11-dev
-        libfreetype-dev libfontconfig-dev libfluidsynth-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
+        libfreetype-dev libfontconfig-dev libfluidsynth-dev zlib1g-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-mplus
         timgm6mb-soundfont)
-web=(emscripten node-acorn libstb-dev opus-tools python3)
-bench=(chromium googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
+web=(emscripten node-acorn libstb-dev opus-tools ffmpeg python3)
+bench=(chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+       googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
        desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8)
 
 # A player's bare machine, as a user: sudo for apt, the player's set only.

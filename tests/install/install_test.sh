@@ -7,7 +7,7 @@
 # one; `cpack -G DEB` makes a package whose Depends name the libraries, the
 # fonts and a soundfont, with the launcher in /usr/games, a manual page, a
 # copyright file and a changelog, which lintian accepts without a warning.
-# usage: tests/install_test.sh BUILD_DIR
+# usage: tests/install/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)

@@ -1,5 +1,6 @@
 #include "tests/support/fixture.h"
 
+#include "asset_list.h"
 #include "formats/wav.h"
 #include "tests/support/smf_writer.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -24,8 +26,7 @@ TempGameDir::TempGameDir(bool withStartupFiles, const std::string& glyphs) {
     std::string tmpl = (fs::temp_directory_path() / "valmerio-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
-    for (const char* d : {"graphic/background", "graphic/event", "graphic/omake", "charact", "font", "midi", "se", "voice"})
-        fs::create_directories(path_ + "/" + d);
+    for (std::string_view d : ag::kAssetFolders) fs::create_directories(path_ + "/" + std::string(d));
     if (!withStartupFiles) return;
     writePicture("font/font", 32 * 16, 32 * 4, 0xFFFFFF);
     writePicture("charact/mode.dsg", 512, 192, 0x336699);
@@ -119,7 +120,9 @@ std::string builtGameDir() { return VALMERIO_GAME_DIR; }
 void copyBuiltGame(const std::string& to, bool withExecutable) {
     for (const auto& e : fs::recursive_directory_iterator(builtGameDir())) {
         const auto rel = fs::relative(e.path(), builtGameDir());
-        if ((rel == "valmerio" && !withExecutable) || rel == "D_System" || rel == "fontcfg.txt") continue;
+        if ((rel == "valmerio" && !withExecutable) || rel == "D_System" || rel == "fontcfg.txt" ||
+            rel.string().starts_with("midi/rendered"))
+            continue;
         if (e.is_directory()) fs::create_directories(fs::path(to) / rel);
         else fs::copy_file(e.path(), fs::path(to) / rel, fs::copy_options::overwrite_existing);
     }
@@ -143,11 +146,10 @@ void TempGameDir::writeWave(const std::string& rel, int millis) const {
 void TempGameDir::writeAllAssets(int tuneMillis) const {
     uint32_t colour = 0x203040;
     auto next = [&] { colour = (colour * 1103515245u + 12345u) & 0xFFFFFF; return colour | 0x404040; };
-    for (const char* p : {"graphic/background/Office.dsg", "graphic/background/menu.dsj", "graphic/background/Library.dsj",
-                          "graphic/background/Station.dsj", "graphic/event/author.dsg", "graphic/event/title.dsj",
-                          "graphic/event/captive1.dsj", "graphic/event/captive1_costume.dsj", "graphic/event/gobline1.dsj",
-                          "graphic/event/captive2.dsj", "graphic/event/captive2_costume.dsj", "graphic/event/captive3.dsj"})
-        writePicture(p, 736, 544, next());
+    // The backgrounds and the episodes' pictures, each a colour of its own.
+    for (const ag::Asset& a : ag::kAssets)
+        if (a.kind == ag::AssetKind::Picture && a.path.starts_with("graphic/"))
+            writePicture(std::string(a.path), a.width, a.height, next());
     // Portrait: a 300 x 500 figure (a filled ellipse-ish block) on exact black; mask the reverse.
     vm::Frame portrait{300, 500, std::vector<uint32_t>(300 * 500, 0)}, mask{300, 500, std::vector<uint32_t>(300 * 500, 0xFFFFFF)};
     for (int y = 40; y < 500; ++y)
@@ -161,15 +163,13 @@ void TempGameDir::writeAllAssets(int tuneMillis) const {
     writePicture("charact/Choice2.dsg", 600, 48, next());
     writePicture("charact/gararry1.dsg", 240, 64, next());
     writePicture("charact/gararry2.dsg", 240, 64, next());
-    for (const char* t : {"title", "menu", "Captiives", "staff", "sorry", "Gabriels_theme", "Devastated", "Gobrine",
-                          "Morning", "Alone", "exercises"})
-        writeTune(std::string("midi/") + t + ".dsm", tuneMillis);
-    writeTune("midi/fin.dsm", tuneMillis / 2);
-    writeTune("midi/fin2.dsm", tuneMillis / 2);
-    for (const char* s : {"Decision", "select", "Buzzer", "footsteps", "unlock", "surprise", "failrue", "prison", "lock",
-                          "scare1", "scare2", "scare3", "Title"})
-        writeWave(std::string("se/") + s + ".wav");
-    for (int i = 1; i <= 18; ++i) writePicture("graphic/omake/Captive" + std::to_string(i) + ".dsz", 64, 96, next());
+    for (const ag::Asset& a : ag::kAssets) {
+        if (a.kind == ag::AssetKind::Tune) writeTune(std::string(a.path), tuneMillis);
+        if (a.kind == ag::AssetKind::Ending) writeTune(std::string(a.path), tuneMillis / 2);
+        if (a.kind == ag::AssetKind::Sound) writeWave(std::string(a.path));
+    }
+    for (const ag::Asset& a : ag::kAssets)
+        if (a.kind == ag::AssetKind::Bonus) writePicture(std::string(a.path), 64, 96, next());
 }
 
 }  // namespace vmtest

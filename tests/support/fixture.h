@@ -81,7 +81,9 @@ bool setFileFlags(const std::string& path, int flags);
 // The built game folder, when the build made one with assets.
 std::string builtGameDir();
 // Copies the built game folder into `to`, without settings files (a first
-// start) and, unless asked, without the executable.
+// start), without the tunes' renders (45 MB no headless run reads; a real
+// window on the copy synthesizes its tunes) and, unless asked, without the
+// executable.
 void copyBuiltGame(const std::string& to, bool withExecutable = false);
 
 }  // namespace vmtest

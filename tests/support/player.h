@@ -6,16 +6,11 @@
 #include <string>
 
 #include "backends/headless/headless.h"
+#include "tests/support/trace.h"
 
 namespace vmtest {
 
-namespace keys {
-constexpr int kEnter = 13, kShift = 16, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-}
-using namespace keys;
-
-
-class Player {
+class Player : public TraceReader<Player> {
 public:
     explicit Player(vm::HeadlessRun& r) : run(r), g(r.game()) {}
     vm::HeadlessRun& run;
@@ -35,7 +30,7 @@ public:
     bool readUntil(const std::function<bool()>& done, int maxPresses = 200, uint64_t readMs = 100) {
         for (int i = 0; i < maxPresses; ++i) {
             if (done()) return true;
-            run.tap(kEnter);
+            run.tap(vm::vk::Enter);
             run.advanceBy(readMs);
         }
         return done();
@@ -44,39 +39,25 @@ public:
         run.tap(vk);
         run.advanceBy(60);
     }
-    bool on(int screen) const { return g.tickMode == 3 && g.selectScreen == screen; }
-    bool mainMenu() const { return on(3); }
-    bool submenu() const { return on(5); }
-    bool collection() const { return on(4); }
-    // Trace lines that are exactly "<time> what".
-    int exactly(const std::string& what) const {
-        int n = 0;
-        for (const auto& l : run.traceLines()) {
-            const auto sp = l.find(' ');
-            n += sp != std::string::npos && l.compare(sp + 1, std::string::npos, what) == 0;
-        }
-        return n;
-    }
-    int count(const std::string& needle) const {
-        int n = 0;
-        for (const auto& l : run.traceLines()) n += l.find(needle) != std::string::npos;
-        return n;
-    }
+    bool on(int screen) const { return g.tickMode == vm::tick::Selecting && g.selectScreen == screen; }
+    bool mainMenu() const { return on(vm::screen::MainMenu); }
+    bool submenu() const { return on(vm::screen::Submenu); }
+    bool collection() const { return on(vm::screen::Collection); }
     // From the main menu: the tile `tile`, Enter.
     void chooseMenuTile(int tile) {
-        for (int i = 0; i < 3; ++i) press(kLeft);
-        for (int i = 0; i < tile; ++i) press(kRight);
-        press(kEnter);
+        for (int i = 0; i < 3; ++i) press(vm::vk::Left);
+        for (int i = 0; i < tile; ++i) press(vm::vk::Right);
+        press(vm::vk::Enter);
     }
     void chooseSubmenuTile(int tile) {
-        for (int i = 0; i < 2; ++i) press(kLeft);
-        for (int i = 0; i < tile; ++i) press(kRight);
-        press(kEnter);
+        for (int i = 0; i < 2; ++i) press(vm::vk::Left);
+        for (int i = 0; i < tile; ++i) press(vm::vk::Right);
+        press(vm::vk::Enter);
     }
     void chooseCell(int row, int column) {
-        for (int i = 0; i < row; ++i) press(kDown);
-        for (int i = 0; i < column; ++i) press(kRight);
-        press(kEnter);
+        for (int i = 0; i < row; ++i) press(vm::vk::Down);
+        for (int i = 0; i < column; ++i) press(vm::vk::Right);
+        press(vm::vk::Enter);
     }
     // A screenshot under the build tree, to look at.
     void shot(const std::string& name) {

@@ -79,7 +79,7 @@ int shots(const std::string& dir) {
     vmtest::Run run(game.string());
     vm::Game& g = run.game();
     run.start();
-    g.総合(0);
+    g.総合(vm::tick::Nothing);
     g.ConfigrationS.hide();
     const int rows[3] = {64, 78, 11};
     for (int c = 0; c < 3; ++c)

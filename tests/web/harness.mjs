@@ -1,21 +1,35 @@
 // What the browser tests share: a static server of the built site on
 // 127.0.0.1 (under a sub-path, as a host may put it), the system's
-// Chromium driven over its DevTools protocol, and a player that walks the
-// game on the page's manual clock the way the desktop's headless player
-// does. Every server and browser a test starts is closed on every way out.
+// Chromium driven over its DevTools protocol, and the game's numbers by
+// name as the site's page has them. Every server and browser a test starts
+// is closed on every way out.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import vm from 'node:vm';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 export const site = process.env.VALMERIO_WEB_SITE;
 export const goldenFile = process.env.VALMERIO_GOLDEN_FRAMES;
 if (!site || !fs.existsSync(path.join(site, 'index.html'))) throw new Error('VALMERIO_WEB_SITE names no built site');
 
+// The site's names.js (written from the game's own lists), the script the
+// page itself runs: valmerioNames.
+function siteNames() {
+  const script = /<script src="(names-[0-9a-f]+\.js)"/.exec(fs.readFileSync(path.join(site, 'index.html'), 'utf8'));
+  if (!script) throw new Error('the site\'s index.html loads no names script');
+  const context = {};
+  vm.runInNewContext(fs.readFileSync(path.join(site, script[1]), 'utf8'), context);
+  return context.valmerioNames;
+}
+export const names = siteNames();
+const { picture } = names;
+
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json', '.png': 'image/png', '.gz': 'application/gzip',
-  '.opus': 'audio/ogg' };
+  '.opus': 'audio/ogg', '.m4a': 'audio/mp4', '.webmanifest': 'application/manifest+json' };
 
 // options.rewrite(urlPath, bytes) may change a file; options.missing lists
 // files answered with 404.
@@ -34,7 +48,9 @@ export async function serve(options = {}) {
     if (!file.startsWith(root) || (options.missing || []).some((m) => rel.startsWith(m))) {
       res.writeHead(404); res.end(); return;
     }
-    fs.readFile(file, (e, data) => {
+    // options.delay(rel) may hold a file back until a promise it gives settles.
+    const wait = (options.delay && options.delay(rel)) || null;
+    const answer = () => fs.readFile(file, (e, data) => {
       if (e) { res.writeHead(404); res.end(); return; }
       if (options.rewrite) data = options.rewrite(rel, data);
       bytesSent += data.length;
@@ -42,6 +58,7 @@ export async function serve(options = {}) {
         'Cache-Control': 'no-store' });
       res.end(data);
     });
+    if (wait) wait.then(answer, answer); else answer();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
@@ -66,7 +83,7 @@ export async function launch() {
 }
 
 // A page that records what went wrong in it: console errors and uncaught exceptions.
-export async function openPage(context, url, viewport = { width: 731, height: 544 }) {
+export async function openPage(context, url, viewport = { width: picture.width, height: picture.height }) {
   const page = await context.newPage();
   await page.setViewportSize(viewport);
   page.problems = [];
@@ -84,9 +101,9 @@ export async function waitState(page, want, timeout = 30000) {
 
 // A first start's settings screen answered with Enter on both pages, by keys.
 export async function answerSettings(page) {
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.SettingsSpeed);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.SettingsFont);
   await page.keyboard.press('Enter');
 }
 
@@ -100,36 +117,19 @@ export function readGolden() {
   return out;
 }
 
-// The player of the desktop's golden-frame walk, in the page, on its
-// manual clock: the same presses at the same virtual times.
-export const player = `
-  const v = window.valmerio;
-  const P = {
-    s: () => v.state(),
-    until(done, maxMs = 300000) {
-      const limit = v.now() + maxMs;
-      while (!done(P.s())) { if (v.now() > limit) return false; v.advance(10); }
-      return true;
-    },
-    tap(vk) {
-      v.key(true, vk);
-      const before = v.ticks();
-      while (v.ticks() === before) v.advance(1);
-      v.key(false, vk);
-    },
-    press(vk) { P.tap(vk); v.advance(60); },
-    readUntil(done, maxPresses = 200) {
-      for (let i = 0; i < maxPresses; ++i) { if (done(P.s())) return true; P.tap(13); v.advance(100); }
-      return done(P.s());
-    },
-    on: (s, screen) => s.tickMode === 3 && s.selectScreen === screen,
-    mainMenu: (s) => P.on(s, 3), submenu: (s) => P.on(s, 5), collection: (s) => P.on(s, 4),
-    chooseMenuTile(t) { for (let i = 0; i < 3; ++i) P.press(37); for (let i = 0; i < t; ++i) P.press(39); P.press(13); },
-    chooseCell(r, c) { for (let i = 0; i < r; ++i) P.press(40); for (let i = 0; i < c; ++i) P.press(39); P.press(13); },
-    take(name, at, out) {
-      if (!P.until(at, 200000)) throw new Error('never reached ' + name);
-      v.advance(500);
-      out[name] = v.frameHash();
-    },
+// A test file's Chromium and the servers its tests start, all ended after
+// its last test however it went: session.browser, session.server(options).
+export function chromiumSession() {
+  const session = { browser: null, opened: [] };
+  before(async () => { session.browser = await launch(); });
+  after(async () => {
+    for (const s of session.opened) await s.close();
+    if (session.browser) await session.browser.close();
+  });
+  session.server = async (options) => {
+    const s = await serve(options);
+    session.opened.push(s);
+    return s;
   };
-`;
+  return session;
+}

@@ -3,27 +3,20 @@
 // over a reload, keys, clicks and a pad, a tune that plays and loops, one
 // tab at a time, storage that is not there, and a page that says why when
 // it cannot start.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, launch, openPage, state, waitState, readGolden, player, answerSettings } from './harness.mjs';
+import { openPage, state, waitState, readGolden, answerSettings, names, chromiumSession } from './harness.mjs';
+import { goldenWalks, readWalks, playWalk } from './walk.mjs';
+import { filesOf, writePack } from './packs.mjs';
 
-let browser;
-const opened = [];
-before(async () => { browser = await launch(); });
-after(async () => {
-  for (const s of opened) await s.close();
-  if (browser) await browser.close();
-});
+const { picture: { width: W, height: H }, screen, tick } = names;
 
-async function server(options) {
-  const s = await serve(options);
-  opened.push(s);
-  return s;
-}
+const session = chromiumSession();
+const server = session.server;
 
 // A fresh profile (no stored files) with a page at the start prompt.
 async function readyPage(url, viewport) {
-  const context = await browser.newContext({ viewport });
+  const context = await session.browser.newContext({ viewport });
   const page = await openPage(context, url, viewport);
   assert.equal(await waitState(page, ['ready', 'error', 'already-open']), 'ready');
   return { context, page };
@@ -35,125 +28,80 @@ function noProblems(page) {
 
 test('the first gesture only starts the game, on a canvas at whole scales', async () => {
   const s = await server();
-  const { context, page } = await readyPage(s.url, { width: 731, height: 544 });
+  const { context, page } = await readyPage(s.url, { width: W, height: H });
   assert.equal(await page.title(), 'ヴァルメリオ');
   assert.ok(await page.evaluate(() => document.querySelector('link[rel=icon]').href.endsWith('icon.png')));
   await page.keyboard.press('ArrowDown');
   assert.equal(await waitState(page, 'running'), 'running');
   // The settings screen: the key that started the game did not move its cursor.
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.SettingsSpeed);
   const st = await page.evaluate(() => window.valmerio.state());
   assert.equal(st.settingsCursor, 0);
   assert.equal(await page.evaluate(() => window.valmerio.scale), 1);
   const box = await page.locator('#screen').boundingBox();
-  assert.deepEqual([box.width, box.height], [731, 544]);
-  for (const [w, h, scale] of [[1500, 1100, 2], [2200, 1700, 3], [1461, 1087, 1]]) {
+  assert.deepEqual([box.width, box.height], [W, H]);
+  for (const [w, h, scale] of [[1500, 1100, 2], [2200, 1700, 3], [1600, 1400, 2]]) {
     await page.setViewportSize({ width: w, height: h });
     await page.waitForFunction((sc) => window.valmerio.scale === sc, scale);
     const b = await page.locator('#screen').boundingBox();
     // Centred, its corner on a whole pixel.
     assert.deepEqual([b.width, b.height, b.x, b.y],
-      [731 * scale, 544 * scale, Math.round((w - 731 * scale) / 2), Math.round((h - 544 * scale) / 2)]);
+      [W * scale, H * scale, Math.round((w - W * scale) / 2), Math.round((h - H * scale) / 2)]);
   }
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering), 'pixelated');
   noProblems(page);
   await context.close();
 });
 
-test('every golden moment is the desktop frame, pixel for pixel', async () => {
-  const golden = readGolden();
-  const s = await server();
+// A fresh profile's page at a first start on the manual clock.
+async function startedManually(s) {
   const { context, page } = await readyPage(s.url + '?clock=manual');
   await page.mouse.click(10, 10);
   await waitState(page, 'running');
-  const got = await page.evaluate(`(() => { ${player}
-    const out = {};
-    P.take('settings_speed', (s) => P.on(s, 12), out);
-    P.press(40); P.press(13);
-    P.take('settings_font', (s) => P.on(s, 23), out);
-    P.press(13);
-    P.take('rights', (s) => s.eventNo === 1 && s.stepNo === 4 && s.waitCount === 5, out);
-    P.take('title', (s) => s.eventNo === 2 && s.stepNo === 4, out);
-    P.press(13);
-    P.take('greeting', (s) => s.eventNo === 3 && s.stepNo === 4, out);
-    if (!P.readUntil(P.mainMenu)) throw new Error('no main menu after the greeting');
-    P.take('main_menu', P.mainMenu, out);
-    P.chooseMenuTile(2);
-    P.take('submenu', P.submenu, out);
-    P.press(16);
-    P.until(P.mainMenu);
-    P.chooseMenuTile(0);
-    P.take('collection', P.collection, out);
-    for (let column = 0; column < 3; ++column) {
-      P.chooseCell(0, column);
-      const scene = 7 + 2 * column;
-      P.take('episode' + (column + 1), (s) => s.eventNo === scene && s.tickMode === 4 && s.visiblePanels.includes('msgbx'), out);
-      if (!P.readUntil(P.collection, 400)) throw new Error('episode ' + (column + 1) + ' did not end');
-    }
-    P.press(16);
-    P.until(P.mainMenu);
-    P.chooseMenuTile(1);
-    P.take('collection_costume', P.collection, out);
-    P.press(16);
-    P.until(P.mainMenu);
-    P.chooseMenuTile(3);
-    P.until((s) => s.tickMode === 7, 120000);
-    for (;;) {
-      const before = v.ticks();
-      while (v.ticks() === before) v.advance(1);
-      const s = P.s();
-      if (s.creditRow === 60 && s.scrollStep === 0) { out.credits_mid_roll = v.frameHash(); break; }
-      if (s.tickMode !== 7) break;
-    }
-    return out;
-  })()`);
-  const names = Object.keys(got);
-  assert.equal(names.length, 13, 'moments reached: ' + names.join(' '));
-  for (const name of names) assert.equal(got[name], golden.get(name), name);
+  return { context, page };
+}
+
+test('every golden moment is the desktop frame, pixel for pixel', async () => {
+  const golden = readGolden();
+  const walk = goldenWalks().get('golden');
+  const s = await server();
+  const { context, page } = await startedManually(s);
+  const got = await playWalk(page, walk);
+  assert.deepEqual(Object.keys(got), walk.moments);
+  for (const name of walk.moments) assert.equal(got[name], golden.get(name), name);
 
   // An episode was seen: the portraits arrive, and the director's copy
   // offers all eighteen as one download.
   await page.evaluate(() => window.valmerio.bonusLoaded);
   const download = page.waitForEvent('download', { timeout: 60000 });
   download.catch(() => {});  // awaited below; a failure before it is the one to report
-  const copied = await page.evaluate(`(() => { ${player}
-    if (!P.readUntil(P.mainMenu, 400)) throw new Error('no main menu after the credits');
-    P.chooseMenuTile(2);
-    P.until(P.submenu);
-    for (let i = 0; i < 2; ++i) P.press(37);
-    P.press(39); P.press(39); P.press(13);
-    P.readUntil(() => v.downloads === 1, 40);
-    return v.lastDownload;
-  })()`);
-  assert.deepEqual(copied, Array.from({ length: 18 }, (_, i) => 'Captive' + (i + 1) + '.png'));
+  await playWalk(page, readWalks(`
+    walk portrait_copy
+    read tickMode=Selecting selectScreen=MainMenu
+    press Left*3 Right*2 Enter
+    until tickMode=Selecting selectScreen=Submenu
+    press Left*2 Right*2 Enter
+    # Step 12 waits for a key after "the copy is complete".
+    read eventNo=PortraitCopy stepNo=12
+  `).get('portrait_copy'));
+  assert.equal(await page.evaluate(() => window.valmerio.downloads), 1);
+  assert.deepEqual(await page.evaluate(() => window.valmerio.lastDownload),
+    Array.from({ length: 18 }, (_, i) => 'Captive' + (i + 1) + '.png'));
   const zip = await download;
   assert.equal(zip.suggestedFilename(), 'valmerio-portraits.zip');
   noProblems(page);
   await context.close();
 });
 
-test('the system faces draw the greeting as on the desktop, pixel for pixel', async () => {
+test('the other golden walks (the system faces) are the desktop frames, pixel for pixel', async () => {
   const golden = readGolden();
   const s = await server();
-  for (const [row, name] of [[1, 'greeting_gothic'], [2, 'greeting_mincho']]) {
-    const { context, page } = await readyPage(s.url + '?clock=manual');
-    await page.mouse.click(10, 10);
-    await waitState(page, 'running');
-    const hash = await page.evaluate(`(() => { ${player}
-      P.until((s) => P.on(s, 12));
-      P.press(13);
-      P.until((s) => P.on(s, 23));
-      for (let i = 0; i < ${row}; ++i) P.press(40);
-      P.press(13);
-      if (P.s().fontChoice !== ${row}) throw new Error('font ' + P.s().fontChoice);
-      P.until((s) => s.eventNo === 2 && s.stepNo === 4, 200000);
-      v.advance(500);
-      P.press(13);
-      const out = {};
-      P.take('${name}', (s) => s.eventNo === 3 && s.stepNo === 4, out);
-      return out['${name}'];
-    })()`);
-    assert.equal(hash, golden.get(name), name);
+  for (const walk of goldenWalks().values()) {
+    if (walk.name === 'golden') continue;
+    const { context, page } = await startedManually(s);
+    const got = await playWalk(page, walk);
+    assert.deepEqual(Object.keys(got), walk.moments);
+    for (const name of walk.moments) assert.equal(got[name], golden.get(name), name);
     noProblems(page);
     await context.close();
   }
@@ -161,7 +109,7 @@ test('the system faces draw the greeting as on the desktop, pixel for pixel', as
 
 test('the answers survive a reload; keys, a click, a tile click and a pad act', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   // A virtual game controller, pressed by the test.
   await context.addInitScript(() => {
     const pad = { index: 0, id: 'test pad', mapping: 'standard', connected: true, axes: [0, 0, 0, 0],
@@ -175,12 +123,12 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
   const st = () => page.evaluate(() => window.valmerio.state());
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 12);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.SettingsSpeed);
   // Keys: down to the second speed class, Enter; the font page.
   await page.keyboard.press('ArrowDown');
   await page.waitForFunction(() => window.valmerio.state().settingsCursor === 1);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 23);
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.SettingsFont);
   // The pad: down once (d-pad), A to answer.
   // Held until the game has acted on it, as a player holds a button.
   const padPress = async (button, acted) => {
@@ -191,7 +139,7 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
     await page.evaluate((b) => { window.testPad.buttons[b].pressed = false; }, button);
   };
   await padPress(13, () => window.valmerio.state().settingsCursor === 1);
-  await padPress(0, () => window.valmerio.state().eventNo === 1);
+  await padPress(0, () => window.valmerio.state().eventNo === valmerioNames.scene.Rights);
   const answered = await st();
   assert.equal(answered.cpuClass, 1);
   assert.equal(answered.fontChoice, 1);
@@ -202,45 +150,46 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   await waitState(page, 'ready');
   await page.keyboard.press('Space');
   await waitState(page, 'running');
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Rights);
   const again = await st();
   assert.equal(again.cpuClass, 1);
   assert.equal(again.fontChoice, 1);
   // A click reads the rights and title screens on, to the greeting.
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Title && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
   await page.mouse.click(365, 272);
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Greeting, null, { timeout: 60000 });
   // Read the greeting on with clicks until the main menu.
   // Each click waits for the game to move on (a new step, or the menu).
   for (let i = 0; i < 100; ++i) {
     const x = await st();
-    if (x.tickMode === 3 && x.selectScreen === 3) break;
-    if (x.tickMode === 4 && x.visiblePanels.includes('msgbx')) {
+    if (x.tickMode === tick.Selecting && x.selectScreen === screen.MainMenu) break;
+    if (x.tickMode === tick.Scene && x.visiblePanels.includes('msgbx')) {
       await page.mouse.click(365, 272);
       await page.waitForFunction((was) => {
         const n = window.valmerio.state();
-        return n.stepNo !== was.stepNo || n.eventNo !== was.eventNo || n.tickMode !== 4;
+        return n.stepNo !== was.stepNo || n.eventNo !== was.eventNo || n.tickMode !== valmerioNames.tick.Scene;
       }, x, { timeout: 30000 });
     } else {
       await page.waitForFunction((was) => JSON.stringify(window.valmerio.state()) !== JSON.stringify(was), x, { timeout: 30000 });
     }
   }
-  assert.equal((await st()).selectScreen, 3);
+  assert.equal((await st()).selectScreen, screen.MainMenu);
   // A click on a tile chooses it: the submenu (tile 2) opens.
   const tile = await page.evaluate(() => {
-    for (let y = 0; y < 544; y += 4) for (let x = 0; x < 731; x += 4) if (window.valmerio.choiceAt(x, y) === 2) return [x + 8, y + 8];
+    const { width, height } = valmerioNames.picture;
+    for (let y = 0; y < height; y += 4) for (let x = 0; x < width; x += 4) if (window.valmerio.choiceAt(x, y) === 2) return [x + 8, y + 8];
     return null;
   });
   assert.ok(tile, 'no point of the main menu chooses tile 2');
   await page.mouse.click(tile[0], tile[1]);
-  await page.waitForFunction(() => window.valmerio.state().selectScreen === 5, null, { timeout: 30000 });
+  await page.waitForFunction(() => window.valmerio.state().selectScreen === valmerioNames.screen.Submenu, null, { timeout: 30000 });
   noProblems(page);
   await context.close();
 });
 
 test('a second tab says the game is open in the first and starts nothing', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const first = await openPage(context, s.url);
   await waitState(first, 'ready');
   const second = await openPage(context, s.url);
@@ -256,7 +205,7 @@ test('a second tab says the game is open in the first and starts nothing', async
 
 test('without storage the game plays and says it keeps the answers for this visit', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   await context.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
   });
@@ -264,19 +213,19 @@ test('without storage the game plays and says it keeps the answers for this visi
   assert.equal(await waitState(page, ['ready', 'error']), 'ready');
   await page.keyboard.press('Enter');
   await waitState(page, 'running');
-  assert.match(await page.textContent('#notice'), /この訪問の間だけ/);
+  assert.match(await page.textContent('#notice'), /このページを開いている間だけ/);
   await answerSettings(page);
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 1);
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Rights);
   await context.close();
 });
 
 test('a page that cannot start says why', async () => {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   // A missing part of the site is named.
-  const s = await server({ missing: ['core-'] });
+  const s = await server({ missing: ['start-'] });
   let page = await openPage(context, s.url);
-  assert.equal(await waitState(page, ['ready', 'error']), 'error');
-  assert.match(await page.textContent('#status'), /core-[0-9a-f]+\.pack\.gz.*404/);
+  assert.equal(await waitState(page, ['error']), 'error');
+  assert.match(await page.textContent('#status'), /start-[0-9a-f]+\.pack\.gz.*404/);
   await page.close();
   // No WebAssembly: a sentence, not a blank page.
   await context.addInitScript(() => { delete window.WebAssembly; });
@@ -290,13 +239,13 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
   // The tunes made two seconds long for the test, so that it loops soon.
   const s = await server({
     rewrite: (rel, data) => {
-      if (rel !== 'manifest.json') return data;
+      if (rel !== 'assets.json') return data;
       const m = JSON.parse(data.toString());
       for (const t of Object.values(m.tunes)) t.frames = 2 * t.rate;
       return Buffer.from(JSON.stringify(m));
     },
   });
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.evaluate(() => { window.valmerio.traced = []; window.valmerio.trace = (l) => window.valmerio.traced.push(l); });
@@ -324,14 +273,14 @@ test('a tune plays, and loops on the audio graph without a new start', async () 
 
 test('a tab held back (as a browser throttles a hidden one) slows the game and breaks nothing', async () => {
   const s = await server();
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);
   await waitState(page, 'running');
   await answerSettings(page);
   // The title waits for a key, its main timer at 50 ms.
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 2 && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Title && window.valmerio.state().stepNo === 4, null, { timeout: 60000 });
   // The page's thread held for two seconds, as a browser holds a hidden
   // tab's timers back: the firings it missed are not made up afterwards.
   const fired = await page.evaluate(() => new Promise((resolve) => {
@@ -344,7 +293,7 @@ test('a tab held back (as a browser throttles a hidden one) slows the game and b
   assert.ok(fired <= 2, `the main timer fired ${fired} times at once after a held 2 s`);
   // And the game goes on: the title takes a key.
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.valmerio.state().eventNo === 3, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Greeting, null, { timeout: 60000 });
   assert.equal(await state(page), 'running');
   noProblems(page);
   await context.close();
@@ -354,24 +303,10 @@ test('a damaged picture of the game folder ends the game with its name in the pa
   // The site's pack of the game folder, with the rights screen's picture
   // cut to a few bytes.
   const { gunzipSync, gzipSync } = await import('node:zlib');
-  const damage = (bytes) => {
-    const b = gunzipSync(bytes), out = [b.subarray(0, 8)];
-    const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
-    for (let at = 8, n = v.getUint32(4, true); n > 0; --n) {
-      const len = v.getUint32(at, true), path = b.subarray(at + 4, at + 4 + len).toString();
-      const size = v.getUint32(at + 4 + len, true), start = at + 8 + len;
-      const data = path === 'graphic/event/author.dsg' ? b.subarray(start, start + 40) : b.subarray(start, start + size);
-      const head = Buffer.alloc(8 + len);
-      head.writeUInt32LE(len, 0);
-      b.copy(head, 4, at + 4, at + 4 + len);
-      head.writeUInt32LE(data.length, 4 + len);
-      out.push(head, data);
-      at = start + size;
-    }
-    return gzipSync(Buffer.concat(out));
-  };
-  const s = await server({ rewrite: (rel, data) => (rel.startsWith('core-') ? damage(data) : data) });
-  const context = await browser.newContext();
+  const damage = (bytes) => gzipSync(writePack(filesOf(gunzipSync(bytes)).map(([p, b]) =>
+    [p, p === 'graphic/event/author.dsg' ? b.subarray(0, 40) : b])));
+  const s = await server({ rewrite: (rel, data) => (rel.startsWith('start-') ? damage(data) : data) });
+  const context = await session.browser.newContext();
   const page = await openPage(context, s.url);
   await waitState(page, 'ready');
   await page.mouse.click(5, 5);

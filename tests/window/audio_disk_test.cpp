@@ -15,6 +15,7 @@
 #include "backends/posix/posix_files.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/desktop/sdl_picture.h"
+#include "backends/synth/offline_synth.h"
 #include "shell/game.h"
 #include "formats/wav.h"
 #include "tests/support/fixture.h"
@@ -257,6 +258,176 @@ TEST_F(AudioDisk, ADamagedWavePlaysNothingAndTheNextGoodOneStillPlays) {
     ASSERT_NE(a0, std::string::npos) << "the good sound after the damaged ones did not play";
     EXPECT_LE(a0, 5u) << marks;  // with the next mixer callback or so
     EXPECT_NEAR(double(marks.find_first_not_of('A', a0) - a0), 30.0, 2.0) << marks;
+}
+
+namespace {
+
+// One run of a looping tune through the disk driver, the watch polled
+// every millisecond: the stream (stereo) and the frames the device gave.
+struct LoopRun {
+    bool open = false;
+    bool rendered = false, synthLoaded = false;
+    std::vector<int16_t> stereo;
+    std::vector<int64_t> starts;
+    int64_t firstEnd = -1;
+};
+
+LoopRun playLoops(TempGameDir& dir, const std::string& renders, const std::string& out, int runs) {
+    LoopRun r;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+    auto audio = std::make_unique<SdlAudio>(renders);
+    if (!audio->probe().mixerOpen) return r;
+    r.open = true;
+    PosixFileSystem files(dir.path());
+    SdlPictureDecoder pictures;
+    NullFontRasterizer fonts;
+    QuietHost host;
+    Game game(Services{files, pictures, fonts, audio->music(), audio->waves(), host});
+    game.Midiplay("midi\\menu.dsm", 1);
+    r.rendered = audio->probe().rendered;
+    r.synthLoaded = audio->probe().synthLoaded;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && int(r.starts.size()) <= runs) {
+        game.onMidiwTick();
+        const SdlAudioProbe p = audio->probe();
+        if (p.tuneStartFrame >= 0 && (r.starts.empty() || r.starts.back() != p.tuneStartFrame)) r.starts.push_back(p.tuneStartFrame);
+        if (r.firstEnd < 0 && p.tuneEndFrame >= 0) r.firstEnd = p.tuneEndFrame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    game.midistop();
+    audio->close();
+    std::ifstream f(out, std::ios::binary);
+    std::vector<int16_t> all;
+    for (int16_t v; f.read(reinterpret_cast<char*>(&v), sizeof v);) all.push_back(v);
+    const uint64_t mixed = audio->probe().framesMixed;
+    const size_t skip = all.size() - std::min<size_t>(size_t(mixed) * 2, all.size());
+    r.stereo.assign(all.begin() + std::ptrdiff_t(skip), all.end());
+    return r;
+}
+
+}  // namespace
+
+// The same looping tune from its render and from the live synthesizer: the
+// device finds its end on the same frame, restarts it on the same frame,
+// and what it plays, the last note's release ringing over the restart
+// included, is the same to within the synthesizer's dither.
+TEST(AudioDiskRendered, ATuneFromItsRenderSoundsAsTheSynthesizerPlaysIt) {
+    const GmSoundfont* sf = installedSoundfont();
+    if (!sf) GTEST_SKIP() << "no General MIDI soundfont installed";
+    TempGameDir dir(false);
+    // A piano; its last note is let go at the tune's end and rings on.
+    const std::string smf = makeSmf({{0, 300, 60}, {300, 400, 67, 110}}, 700, 500000, 0);
+    dir.write("midi/menu.dsm", smf);
+    std::string why;
+    const auto file = renderTuneFile(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path, &why);
+    ASSERT_TRUE(file) << why;
+    dir.write("rendered/menu.vmt", std::string(file->begin(), file->end()));
+    // The watch restarts the tune before the device's next buffer: on a
+    // busy machine it may miss that now and then, and the pair is made again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const LoopRun live = playLoops(dir, "", dir.file("live.raw"), 2);
+        if (!live.open) GTEST_SKIP() << "SDL's disk audio driver is not available";
+        const LoopRun rendered = playLoops(dir, dir.file("rendered"), dir.file("rendered.raw"), 2);
+        EXPECT_FALSE(live.rendered);
+        EXPECT_TRUE(live.synthLoaded);
+        EXPECT_TRUE(rendered.rendered);
+        EXPECT_FALSE(rendered.synthLoaded) << "a tune with its render loads no synthesizer";
+        ASSERT_GE(live.starts.size(), 3u);
+        ASSERT_GE(rendered.starts.size(), 3u);
+        // Where the watch sees the end: the same frame of the run.
+        EXPECT_EQ(rendered.firstEnd - rendered.starts[0], live.firstEnd - live.starts[0]);
+        const int64_t gapLive = live.starts[1] - live.starts[0], gapRendered = rendered.starts[1] - rendered.starts[0];
+        if (gapLive != gapRendered || live.starts[2] - live.starts[1] != gapLive ||
+            rendered.starts[2] - rendered.starts[1] != gapRendered)
+            continue;
+        // Two runs from the first start, in frames of each stream.
+        const int64_t l0 = live.starts[0], r0 = rendered.starts[0], n = 2 * gapLive;
+        ASSERT_GE(int64_t(live.stereo.size()) / 2, l0 + n);
+        ASSERT_GE(int64_t(rendered.stereo.size()) / 2, r0 + n);
+        auto at = [](const LoopRun& run, int64_t from, int64_t i) { return double(run.stereo[size_t(2 * from + i)]); };
+        // The first run, its end, and the release ringing over the restart
+        // until the second run's own reverb builds up: the same samples (but
+        // for the dither of summing two runs).
+        const int64_t exact = gapLive + 22050 / 20;  // 50 ms
+        int64_t worst = 0, worstAt = 0;
+        for (int64_t i = 0; i < 2 * exact; ++i) {
+            const int64_t d = int64_t(std::llabs(int64_t(at(live, l0, i) - at(rendered, r0, i))));
+            if (d > worst) worst = d, worstAt = i / 2;
+        }
+        EXPECT_LE(worst, 3) << "frame " << worstAt << " of the run (the restart at " << gapLive << ")";
+        // Later the one synthesizer's reverb, whose delays sway with the time
+        // since it started, sways differently over the second run than the
+        // render's did: the same sound, its samples some 35 dB apart.
+        double sig = 0, diff = 0, ring = 0;
+        for (int64_t i = 0; i < 2 * n; ++i) {
+            const double a = at(live, l0, i), b = at(rendered, r0, i);
+            sig += a * a;
+            diff += (a - b) * (a - b);
+        }
+        // The release sounds between the end and the restart.
+        const int64_t endAt = live.firstEnd - l0;
+        for (int64_t i = 2 * endAt; i < 2 * gapLive; ++i) ring += at(live, l0, i) * at(live, l0, i);
+        const double sigRms = std::sqrt(sig / double(2 * n)), diffRms = std::sqrt(diff / double(2 * n));
+        RecordProperty("differenceDb", std::to_string(20 * std::log10(std::max(diffRms, 1e-9) / sigRms)));
+        EXPECT_GT(sigRms, 300.0) << "the tune is silent";
+        if (gapLive - endAt >= 64) {
+            EXPECT_GT(std::sqrt(ring / double(2 * (gapLive - endAt))), 100.0) << "no release rings after the end";
+        }
+        EXPECT_LT(diffRms, sigRms / 30) << "live and rendered differ by " << 20 * std::log10(diffRms / sigRms) << " dB";
+        return;
+    }
+    FAIL() << "the watch never restarted both runs on the same frame";
+}
+
+// Which tunes play from a render: only the very file it was made from.
+TEST(AudioDiskRendered, ATuneWithoutAMatchingRenderIsSynthesized) {
+    const GmSoundfont* sf = installedSoundfont();
+    if (!sf) GTEST_SKIP() << "no General MIDI soundfont installed";
+    const std::string smf = makeSmf({{0, 300, 60}}, 300);
+    std::string why;
+    const auto file = renderTuneFile(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path, &why);
+    ASSERT_TRUE(file) << why;
+    std::string changed = smf;
+    changed[changed.size() - 5] ^= 1;  // the same length, one byte apart (the note's velocity)
+    struct Case {
+        const char* what;
+        std::string tune;
+        bool withRender;
+        std::function<void(std::string&)> harm;
+        bool rendered;
+    } cases[] = {
+        {"its render", smf, true, {}, true},
+        {"a player's own file under the same name", changed, true, {}, false},
+        {"no render", smf, false, {}, false},
+        {"a render cut short", smf, true, [](std::string& f) { f.resize(f.size() / 2); }, false},
+        {"a render of another rate", smf, true, [](std::string& f) { f[8] = char(0x44); f[9] = char(0xAC); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempGameDir dir(false);
+        dir.write("midi/menu.dsm", c.tune);
+        std::string bytes(file->begin(), file->end());
+        if (c.harm) c.harm(bytes);
+        if (c.withRender) dir.write("rendered/menu.vmt", bytes);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
+        SdlAudio audio(dir.file("rendered"));
+        if (!audio.probe().mixerOpen) GTEST_SKIP() << "SDL's disk audio driver is not available";
+        EXPECT_FALSE(audio.probe().synthLoaded) << "nothing of the synthesizer before a tune needs it";
+        PosixFileSystem files(dir.path());
+        SdlPictureDecoder pictures;
+        NullFontRasterizer fonts;
+        QuietHost host;
+        Game game(Services{files, pictures, fonts, audio.music(), audio.waves(), host});
+        game.Midiplay("midi\\menu.dsm", 1);
+        EXPECT_EQ(game.musicPlaying, -1);
+        EXPECT_EQ(audio.probe().rendered, c.rendered);
+        EXPECT_EQ(audio.probe().synthLoaded, !c.rendered);
+        game.midistop();
+    }
 }
 
 TEST(AudioDiskNoDevice, TheGameRunsSilentAndSaysSoOnce) {

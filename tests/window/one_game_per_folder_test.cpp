@@ -84,6 +84,61 @@ TEST(OneGamePerFolder, TwoWindowsOnOneFolderNeverBothRun) {
     EXPECT_EQ(third.waitExit(), 0);
 }
 
+bool stopped(pid_t pid) {
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// A second start of the same user says only what it knows: started on
+// another display it says the game runs there (its window cannot come to
+// this one); with the first stopped (SIGSTOP) it says so; with the first
+// running on this display it asks, and the window comes to the front. Each
+// opens nothing and ends at once.
+TEST(OneGamePerUser, ASecondStartSaysOnlyWhatItKnows) {
+    if (!commandExists("Xvfb") || !commandExists("xdotool")) GTEST_SKIP() << "Xvfb/xdotool not installed";
+    XServer here, other;
+    ASSERT_TRUE(here.ok() && other.ok()) << "could not start Xvfb";
+    TempGameDir dir, runs(false);
+    dir.writeAllAssets();
+    const std::string err = runs.file("first.txt");
+    Child first = startGame(dir.path(), here.display(), runs.path(), err);
+    ASSERT_TRUE(shown(first, err)) << slurp(err);
+    const std::string process = " (process " + std::to_string(first.pid()) + ")";
+    struct Case {
+        std::string what;
+        const XServer* on;
+        int signalFirst;  // 0: none
+        std::string says;
+    } cases[] = {
+        {"another display", &other, 0,
+         "valmerio: the game runs on another display (DISPLAY=" + here.display() + ")" + process +
+             "; its window cannot come to this one"},
+        {"the first stopped", &here, SIGSTOP,
+         "valmerio: the game is already running" + process + ", but it is stopped: its window cannot come to the front"},
+        {"the first going on again", &here, SIGCONT,
+         "valmerio: the game is already running" + process + "; its window comes to the front"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.signalFirst) {
+            first.signal(c.signalFirst);
+            ASSERT_TRUE(waitUntil([&] { return stopped(first.pid()) == (c.signalFirst == SIGSTOP); }));
+        }
+        const std::string err2 = runs.file("second.txt");
+        Child second = startGame(dir.path(), c.on->display(), runs.path(), err2);
+        EXPECT_EQ(second.waitExit(), 0);
+        EXPECT_TRUE(contains(slurp(err2), c.says + "\n")) << slurp(err2);
+        EXPECT_FALSE(contains(slurp(err2), "window shown"));
+        EXPECT_EQ(other.x("xdotool search --onlyvisible --classname valmerio | wc -l"), "0");
+    }
+    EXPECT_EQ(here.x("xdotool search --onlyvisible --classname valmerio | wc -l"), "1");
+    EXPECT_TRUE(contains(slurp(err), "raised by a second start"));
+    EXPECT_FALSE(fs::exists(dir.file("D_System")));
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitExit(), 0);
+}
+
 // Without a display the game says so, naming DISPLAY and the headless way,
 // and ends before it takes any lock: the next start says the same, not
 // that the game runs. The offscreen and dummy drivers run when asked for.

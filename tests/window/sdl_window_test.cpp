@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "backends/synth/offline_synth.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
 
@@ -109,43 +110,54 @@ std::vector<long> tracedAt(const std::string& trace, const std::string& what) {
 // music watch every 10 ms; the audio thread wakes it when a tune ends, so
 // the watch still acts within one of its 10 ms deliveries of the device's
 // end. The title tune loops while the title waits for a key (its tick is
-// 50 ms: a watch that waited for it would act up to 50 ms late).
+// 50 ms: a watch that waited for it would act up to 50 ms late). So it
+// does synthesized live and played from its render.
 TEST_F(RealWindow, ALoopingTuneRestartsAtItsEndWhileTheLoopSleeps) {
-    if (!std::ifstream("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::ifstream("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
-        GTEST_SKIP() << "no General MIDI soundfont (package timgm6mb-soundfont)";
-    TempGameDir dir;
-    dir.writeAllAssets(630);
-    dir.write("D_System", " !\r\n !\r\n !\r\n");
-    {
-        vmtest::Run run(dir.path());
-        run.start();
-        run.game().フォント設定書き込み();
-    }
-    const std::string err = dir.file("stderr.txt");
-    Child game({VALMERIO_EXE, "--game-dir", dir.path()},
-               {{"DISPLAY=" + xserver_.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
-                 "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
-                "", err});
-    ASSERT_TRUE(waitUntil([&] { return tracedAt(slurp(err), "tune restart midi\\title.dsm").size() >= 8; })) << slurp(err);
-    const std::string trace = slurp(err);
-    EXPECT_NE(trace.find("renderer software"), std::string::npos) << "Xvfb's OpenGL is the CPU's: " << trace;
-    // Each restart after the device's word of the end: how long after.
-    std::vector<long> lags;
-    long endAt = -1;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        if (auto at = line.find("music device end at "); at != std::string::npos) endAt = std::stol(line.substr(at + 20));
-        if (line.find("tune restart midi\\title.dsm") != std::string::npos && endAt >= 0) {
-            lags.push_back(std::stol(line) - endAt);
-            endAt = -1;
+    const vm::GmSoundfont* sf = vm::installedSoundfont();
+    if (!sf) GTEST_SKIP() << "no General MIDI soundfont (package timgm6mb-soundfont)";
+    for (const bool rendered : {false, true}) {
+        SCOPED_TRACE(rendered ? "from its render" : "synthesized");
+        TempGameDir dir;
+        dir.writeAllAssets(630);
+        dir.write("D_System", " !\r\n !\r\n !\r\n");
+        {
+            vmtest::Run run(dir.path());
+            run.start();
+            run.game().フォント設定書き込み();
         }
+        if (rendered) {
+            const std::string tune = slurp(dir.file("midi/title.dsm"));
+            std::string why;
+            const auto file = vm::renderTuneFile(std::span(reinterpret_cast<const uint8_t*>(tune.data()), tune.size()), sf->path, &why);
+            ASSERT_TRUE(file) << why;
+            dir.write("midi/rendered/title.vmt", std::string(file->begin(), file->end()));
+        }
+        const std::string err = dir.file("stderr.txt");
+        Child game({VALMERIO_EXE, "--game-dir", dir.path()},
+                   {{"DISPLAY=" + xserver_.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
+                     "XDG_RUNTIME_DIR=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                    "", err});
+        ASSERT_TRUE(waitUntil([&] { return tracedAt(slurp(err), "tune restart midi\\title.dsm").size() >= 8; })) << slurp(err);
+        const std::string trace = slurp(err);
+        EXPECT_NE(trace.find("renderer software"), std::string::npos) << "Xvfb's OpenGL is the CPU's: " << trace;
+        // Each restart after the device's word of the end: how long after.
+        std::vector<long> lags;
+        long endAt = -1;
+        std::istringstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            if (auto at = line.find("music device end at "); at != std::string::npos) endAt = std::stol(line.substr(at + 20));
+            if (line.find("tune restart midi\\title.dsm") != std::string::npos && endAt >= 0) {
+                lags.push_back(std::stol(line) - endAt);
+                endAt = -1;
+            }
+        }
+        ASSERT_GE(lags.size(), 7u) << trace;
+        for (long lag : lags) EXPECT_LT(lag, 200) << trace;  // a loaded machine may be slow now and then
+        std::nth_element(lags.begin(), lags.begin() + long(lags.size() / 2), lags.end());
+        EXPECT_LE(lags[lags.size() / 2], 10) << "the watch waits for something else to wake the loop\n" << trace;
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.waitExit(), 0);
     }
-    ASSERT_GE(lags.size(), 7u) << trace;
-    for (long lag : lags) EXPECT_LT(lag, 200) << trace;  // a loaded machine may be slow now and then
-    std::nth_element(lags.begin(), lags.begin() + long(lags.size() / 2), lags.end());
-    EXPECT_LE(lags[lags.size() / 2], 10) << "the watch waits for something else to wake the loop\n" << trace;
-    game.signal(SIGTERM);
-    EXPECT_EQ(game.waitExit(), 0);
 }
 
 // A renderer the player names is the one used, whatever it runs on.
@@ -205,4 +217,32 @@ TEST_F(RealWindow, WithoutAnAudioDeviceOnlyTheGamesOwnLine) {
     const std::string said = slurp(err);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("valmerio: no audio device", 0), 0u) << said;
+}
+
+// A key let go before the game's timer looked (xdotool presses and lets go
+// back to back) is still a key: the settings screen takes the Enter, and its
+// release reaches the game after the tick that took it.
+TEST_F(RealWindow, AQuickTapIsAKey) {
+    TempGameDir dir;
+    const std::string err = dir.file("stderr.txt");
+    Child game = startGame(dir.path(), err);
+    const std::string win = waitForWindow(err);
+    ASSERT_FALSE(win.empty()) << slurp(err);
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("select screen 12") != std::string::npos; })) << slurp(err);
+    // One tap, once the window has the focus (without a window manager it is ours to give).
+    ASSERT_TRUE(waitUntil([&] {
+        x("xdotool windowfocus --sync " + win, Millis(5000));
+        return x("xdotool getwindowfocus") == win;
+    })) << slurp(err);
+    x("xdotool key --clearmodifiers --delay 0 Return");
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("key up 13") != std::string::npos; })) << slurp(err);
+    const std::string trace = slurp(err);
+    const size_t down = trace.find("key down 13"), decide = trace.find("select settings decide"),
+                 up = trace.find("key up 13");
+    ASSERT_NE(down, std::string::npos) << trace;
+    ASSERT_NE(decide, std::string::npos) << "the tap was lost:\n" << trace;
+    EXPECT_LT(down, decide) << trace;
+    EXPECT_LT(decide, up) << trace;
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
 }

@@ -90,7 +90,7 @@ protected:
         vmtest::Run run(gameDir);
         Player p(run);
         run.start();
-        p.until([&] { return p.on(12); });
+        p.until([&] { return p.on(vm::screen::SettingsSpeed); });
         run.advanceBy(500);
         return run.frame();
     }

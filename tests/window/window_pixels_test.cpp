@@ -22,6 +22,9 @@ struct Moment {
     std::function<bool(const vm::Game&)> waiting;  // the game waits for a key here
 };
 
+bool selecting(const vm::Game& g, int screen) { return g.tickMode == vm::tick::Selecting && g.selectScreen == screen; }
+bool inScene(const vm::Game& g, int scene) { return g.tickMode == vm::tick::Scene && g.eventNo == scene; }
+
 }  // namespace
 
 TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
@@ -34,10 +37,10 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
 
     // Where the game waits, and the key that moves it on (Enter each time).
     const std::vector<Moment> moments = {
-        {"settings_speed", [](const vm::Game& g) { return g.tickMode == 3 && g.selectScreen == 12; }},
-        {"settings_font", [](const vm::Game& g) { return g.tickMode == 3 && g.selectScreen == 23; }},
-        {"title", [](const vm::Game& g) { return g.eventNo == 2 && g.stepNo == 4 && g.tickMode == 4; }},
-        {"greeting", [](const vm::Game& g) { return g.eventNo == 3 && g.stepNo == 4 && g.tickMode == 4; }},
+        {"settings_speed", [](const vm::Game& g) { return selecting(g, vm::screen::SettingsSpeed); }},
+        {"settings_font", [](const vm::Game& g) { return selecting(g, vm::screen::SettingsFont); }},
+        {"title", [](const vm::Game& g) { return inScene(g, vm::scene::Title) && g.stepNo == 4; }},
+        {"greeting", [](const vm::Game& g) { return inScene(g, vm::scene::Greeting) && g.stepNo == 4; }},
     };
 
     // Headless first: the frames to expect.
@@ -50,22 +53,22 @@ TEST(WindowPixels, RealWindowMatchesHeadlessFrames) {
             ASSERT_TRUE(m.waiting(run.game())) << m.name;
             run.advanceBy(500);
             expected.push_back(run.frame());
-            run.keyDown(13);
+            run.keyDown(vm::vk::Enter);
             run.advanceBy(120);
-            run.keyUp(13);
+            run.keyUp(vm::vk::Enter);
         }
         // Read the greeting up to its end caption, then let the fanfare end it
         // by itself: no key can then fall on the main menu when it opens.
-        auto atCaption = [&] { return run.game().eventNo == 3 && run.game().stepNo >= 32; };
+        auto atCaption = [&] { return run.game().eventNo == vm::scene::Greeting && run.game().stepNo >= 32; };
         for (int i = 0; i < 60; ++i) {
             for (int t = 0; t < 40 && !atCaption(); ++t) run.advanceBy(10);
             if (atCaption()) break;
-            run.keyDown(13);
+            run.keyDown(vm::vk::Enter);
             run.advanceBy(120);
-            run.keyUp(13);
+            run.keyUp(vm::vk::Enter);
         }
-        for (int i = 0; i < 30000 && !(run.game().tickMode == 3 && run.game().selectScreen == 3); ++i) run.advanceBy(10);
-        ASSERT_EQ(run.game().selectScreen, 3);
+        for (int i = 0; i < 30000 && !selecting(run.game(), vm::screen::MainMenu); ++i) run.advanceBy(10);
+        ASSERT_EQ(run.game().selectScreen, vm::screen::MainMenu);
         run.advanceBy(500);
         expected.push_back(run.frame());
     }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -415,28 +416,64 @@ Canvas Canvas::scaled(int nw, int nh) const {
     return c;
 }
 
-static SDL_Surface* toSurface(std::vector<uint8_t>& px, int w, int h) {
-    return SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
-}
-
-bool saveRgbPng(const std::vector<uint8_t>& rgbIn, int w, int h, const std::string& path) {
-    std::vector<uint8_t> px = rgbIn;
-    SDL_Surface* s = toSurface(px, w, h);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
+// A PNG in memory with the row filters `filters` allows, at zlib's best.
+static bool encodePng(std::vector<uint8_t>& out, int w, int h, int colourType, int bytesPerPixel,
+                      const std::vector<uint8_t>& px, const png_color* palette, int colours, int filters) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, size_t n) {
+                auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                o->insert(o->end(), data, data + n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, colourType, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (palette) png_set_PLTE(png, info, palette, colours);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+        png_set_compression_level(png, 9);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) png_write_row(png, px.data() + size_t(y) * size_t(w) * size_t(bytesPerPixel));
+        png_write_end(png, info);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return ok;
 }
 
-bool saveGreyPng(const std::vector<uint8_t>& greyIn, int w, int h, const std::string& path) {
-    std::vector<uint8_t> px = greyIn;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 8, w, SDL_PIXELFORMAT_INDEX8);
-    if (!s) return false;
-    SDL_Color grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
-    bool ok = SDL_SetPaletteColors(s->format->palette, grey, 0, 256) == 0 && IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+// The smaller of the picture with its rows unfiltered and with the cheap
+// filters (sub, up) where they help: the generated pictures' flat colours
+// and hard edges pack smallest unfiltered, their gradients with sub and
+// up; either decodes in half the time or less of libpng's default choice
+// (which takes the slow average and Paeth filters too), and the decoding
+// is most of the game's start-up.
+static bool writePng(const std::string& path, int w, int h, int colourType, int bytesPerPixel,
+                     const std::vector<uint8_t>& px, const png_color* palette, int colours) {
+    std::vector<uint8_t> none, cheap;
+    if (!encodePng(none, w, h, colourType, bytesPerPixel, px, palette, colours, PNG_FILTER_NONE) ||
+        !encodePng(cheap, w, h, colourType, bytesPerPixel, px, palette, colours,
+                   PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP))
+        return false;
+    const std::vector<uint8_t>& best = cheap.size() < none.size() ? cheap : none;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(best.data(), 1, best.size(), f) == best.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool saveRgbPng(const std::vector<uint8_t>& rgb, int w, int h, const std::string& path) {
+    return writePng(path, w, h, PNG_COLOR_TYPE_RGB, 3, rgb, nullptr, 0);
+}
+
+bool saveGreyPng(const std::vector<uint8_t>& grey, int w, int h, const std::string& path) {
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {png_byte(i), png_byte(i), png_byte(i)};
+    return writePng(path, w, h, PNG_COLOR_TYPE_PALETTE, 1, grey, palette, 256);
 }
 
 static void refuseMissingGlyphs(const Canvas& c, const std::string& path) {
@@ -451,7 +488,7 @@ bool savePng(const Canvas& c, const std::string& path) {
 bool saveJpg(const Canvas& c, const std::string& path, int quality) {
     refuseMissingGlyphs(c, path);
     std::vector<uint8_t> px = c.rgb8();
-    SDL_Surface* s = toSurface(px, c.w, c.h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), c.w, c.h, 24, c.w * 3, SDL_PIXELFORMAT_RGB24);
     if (!s) return false;
     bool ok = IMG_SaveJPG(s, path.c_str(), quality) == 0;
     SDL_FreeSurface(s);

@@ -58,7 +58,7 @@ Canvas author(const Paths& p) {
     label.fill = rgb(240, 200, 110);
     float y = 150;
     for (const char32_t* line : {U"このゲームは、体験版を新しく作り直した再構築版です。",
-                                 U"絵・音楽・効果音・文字の絵は、すべてプログラムで作っています。"}) {
+                                 U"絵・音楽・効果音・文字の画像は、すべてプログラムで作っています。"}) {
         drawText(c, f, line, 368, y, body, Align::Centre);
         y += 32;
     }
@@ -365,7 +365,7 @@ Canvas keyHelp(const Paths& p, bool submenu) {
     x = keyCap(c, f, x, cy, U"リターン");
     text(U"決定");
     x = keyCap(c, f, x, cy, U"シフト");
-    text(submenu ? U"メインメニューへ" : U"メニューへ戻る");
+    text(U"メインメニューへ戻る");
     return c;
 }
 
@@ -515,7 +515,7 @@ std::vector<Card> bonusCards() {
         Person p = neighbour();
         p.armL = Arm::Down, p.armR = Arm::Chest;
         p.face.gazeX = -0.3f, p.turn = -0.2f;
-        add(U"隣の牢の女", Backdrop::Cell, rgb(90, 70, 100), rgb(24, 16, 30), rgb(220, 180, 255), p);
+        add(U"隣の牢の女性", Backdrop::Cell, rgb(90, 70, 100), rgb(24, 16, 30), rgb(220, 180, 255), p);
     }
     {  // 3
         Person p = obi();
@@ -527,7 +527,7 @@ std::vector<Card> bonusCards() {
         Person p = prisoner();
         p.armL = Arm::Cross, p.armR = Arm::Cross;
         p.face.mouth = Mouth::Smirk, p.face.eyes = Eyes::Half, p.face.brows = Brows::Neutral, p.turn = -0.15f, p.face.gazeX = -0.3f;
-        add(U"隣の牢の男", Backdrop::Torchlit, rgb(110, 80, 60), rgb(30, 20, 14), rgb(255, 180, 90), p);
+        add(U"隣の牢の男性", Backdrop::Torchlit, rgb(110, 80, 60), rgb(30, 20, 14), rgb(255, 180, 90), p);
     }
     {  // 5
         Person p = dawnGirl();

@@ -1,5 +1,5 @@
-// assetgen GAME_DIR SOURCE_DIR [ICON_DIR]: writes every generated asset into
-// GAME_DIR, and the desktop icons (48, 128 and 256 pixels) into ICON_DIR.
+// assetgen GAME_DIR SOURCE_DIR [ICON_DIR]: writes every file of the asset
+// list (tools/assetgen/assets.txt) into GAME_DIR, and the desktop icons (48, 128 and 256 pixels) into ICON_DIR.
 // assetgen --contact-sheet GAME_DIR OUT.png: all pictures on one sheet.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -9,14 +9,45 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "asset_list.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/assetgen/find_font.h"
 
 int contactSheet(const std::string& game, const std::string& out);
+
+namespace {
+
+// The game folder's folders hold exactly the files of the asset list: the
+// build installs and packs what is there and knows the list as its outputs.
+int checkAgainstTheList(const std::string& game) {
+    namespace fs = std::filesystem;
+    std::set<std::string> listed;
+    for (const ag::Asset& a : ag::kAssets) listed.emplace(a.path);
+    int rc = 0;
+    for (const std::string& f : listed)
+        if (!fs::is_regular_file(game + "/" + f)) {
+            std::fprintf(stderr, "assetgen: error: %s is in tools/assetgen/assets.txt but was not made\n", f.c_str());
+            rc = 1;
+        }
+    for (const auto& e : fs::recursive_directory_iterator(game)) {
+        const fs::path rel = e.path().lexically_relative(game);
+        if (e.is_directory() || !rel.has_parent_path() || listed.count(rel.generic_string())) continue;
+        std::fprintf(stderr,
+                     "assetgen: error: %s is in the game folder but not in tools/assetgen/assets.txt "
+                     "(list it, or remove it if an earlier build left it)\n",
+                     rel.generic_string().c_str());
+        rc = 1;
+    }
+    return rc;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--contact-sheet") return contactSheet(argv[2], argv[3]);
@@ -47,8 +78,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "assetgen: error: %s\n", e.what());
         return 1;
     }
-    for (const char* d : {"graphic/background", "graphic/event", "graphic/omake", "charact", "font", "midi", "se", "voice"})
-        std::filesystem::create_directories(p.game + "/" + d);
+    // The asset list's files are made anew (one left from an earlier run
+    // must not stand in for one this run fails to make).
+    for (std::string_view d : ag::kAssetFolders) std::filesystem::create_directories(p.game + "/" + std::string(d));
+    for (const ag::Asset& a : ag::kAssets) std::filesystem::remove(p.game + "/" + std::string(a.path));
 
     const std::vector<std::pair<const char*, std::function<void(const ag::Paths&)>>> jobs = {
         {"font", ag::makeFont},         {"sounds", ag::makeSounds},       {"music", ag::makeMusic},
@@ -75,6 +108,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assetgen: error: %s: %s\n", jobs[i].first, errors[i].c_str());
             rc = 1;
         }
+    if (rc == 0) rc = checkAgainstTheList(p.game);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (rc == 0) {
         std::printf("assetgen: all assets written to %s in %.2f s (", p.game.c_str(), secs);

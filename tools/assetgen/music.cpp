@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_list.h"
 #include "formats/smf.h"
 #include "tools/assetgen/assetgen.h"
 
@@ -416,7 +417,9 @@ double tuneLevelDb(const std::string& file) {
         {"Morning.dsm", 1.0}, {"Alone.dsm", 2.0},     {"exercises.dsm", 6.1}, {"fin.dsm", -4.5},
         {"fin2.dsm", -3.7},
     };
-    return levels.at(file);
+    const auto it = levels.find(file);
+    if (it == levels.end()) throw std::runtime_error("no level for midi/" + file);
+    return it->second;
 }
 
 void writeTune(const Paths& paths, const TuneSpec& s) {
@@ -521,8 +524,8 @@ void morning(const Paths& paths) {
     song.write(paths.game + "/midi/Morning.dsm", int64_t(reps) * formBars * barTicks);
 }
 
-void fanfare(const Paths& paths) {
-    // fin: a bright brass fanfare, about eleven seconds
+// fin: a bright brass fanfare, about eleven seconds
+void fin(const Paths& paths) {
     Song song(100, 4, 4, tuneLevelDb("fin.dsm"));
     Track& tp = song.track(0, 56, 110, 56, 60);
     Track& hn = song.track(1, 60, 96, 72, 60);
@@ -544,8 +547,10 @@ void fanfare(const Paths& paths) {
     dr.note(12 * kQ, 4 * kQ, 49, 110);
     dr.note(12 * kQ, kQ, 36, 110);
     song.write(paths.game + "/midi/fin.dsm", 18 * kQ);  // 18 beats at 100: 10.8 s
+}
 
-    // fin2: the director's close, gentle horn and strings, about twelve seconds
+// fin2: the director's close, gentle horn and strings, about twelve seconds
+void fin2(const Paths& paths) {
     Song s2(84, 4, 4, tuneLevelDb("fin2.dsm"));
     Track& horn = s2.track(0, 60, 104, 60, 70);
     Track& st = s2.track(1, 48, 84, 44, 90);
@@ -600,9 +605,24 @@ void makeMusic(const Paths& paths) {
         {"exercises.dsm", 132, 4, G, "1 5 1 5 4 1 2 5 1 5 6 3 4 5 1 1", 2, 13, 100, 7, "2 2 2 2 2 2 4", "4 4 4 -4", "4 4 4 -4",
          45, 58, Bass::OomPah, 0, Acc::Offbeat, 0, -1, Drums::Comic, 20},
     };
-    for (const TuneSpec& t : tunes) writeTune(paths, t);
-    morning(paths);
-    fanfare(paths);
+    // The tunes of the asset list, each by its arrangement or its own piece.
+    const std::map<std::string, void (*)(const Paths&)> pieces = {
+        {"midi/Morning.dsm", morning}, {"midi/fin.dsm", fin}, {"midi/fin2.dsm", fin2}};
+    size_t arranged = 0;
+    for (const Asset& a : kAssets) {
+        if (a.kind != AssetKind::Tune && a.kind != AssetKind::Ending) continue;
+        const std::string path(a.path);
+        const auto spec = std::find_if(tunes.begin(), tunes.end(), [&](const TuneSpec& t) { return "midi/" + t.file == path; });
+        if (spec != tunes.end()) {
+            writeTune(paths, *spec);
+            ++arranged;
+        } else if (const auto piece = pieces.find(path); piece != pieces.end()) {
+            piece->second(paths);
+        } else {
+            throw std::runtime_error("no arrangement for " + path + " of the asset list");
+        }
+    }
+    if (arranged != tunes.size()) throw std::runtime_error("an arrangement for a tune the asset list does not name");
 }
 
 }  // namespace ag

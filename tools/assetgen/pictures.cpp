@@ -301,11 +301,13 @@ void stoneFloor(Canvas& c, float yTop, const Col& col, uint32_t seed) {
     });
 }
 
-// A small window high in a wall: a sky, the tops of a forest, bars.
+// A small window high in a wall: a sky, the tops of a forest, bars. `sky`
+// draws what hangs in the sky (a moon, stars) before the trees rise over it.
 void skyWindow(Canvas& c, float x, float y, float w, float h, const Col& top, const Col& bottom, const Col& trees,
-               const Col& stone, uint32_t seed) {
+               const Col& stone, uint32_t seed, const std::function<void(Canvas&)>& sky = {}) {
     c.shape(rectPoly(x - 12, y - 12, w + 24, h + 24), stone * 0.4f);
     c.shape(rectPoly(x, y, w, h), [=](float, float py) { return mix(top, bottom, (py - y) / h); });
+    if (sky) sky(c);
     if (trees.r >= 0) {
         // the forest beyond: two rows of treetops, broad crowns among tiered
         // firs, the far row paled by the haze, down to a solid line of wood
@@ -338,9 +340,11 @@ void skyWindow(Canvas& c, float x, float y, float w, float h, const Col& top, co
 }
 
 // Episode 1's cell from inside: a side wall on the left with a crack in it
-// (the woman in the next cell speaks through it), the barred front with its
-// door and a loose stone in the sill, the corridor with a torch, and at its
-// end the way out with the key ring hanging on its nail beside it.
+// (the woman in the next cell speaks through it), ending in the pillar
+// between the two cells, the barred front with its door and, next to the
+// pillar, a loose stone in the sill, the corridor with a torch, and at its
+// end the way out. The key ring hangs on the pillar's far face, out in the
+// corridor, where no one in the cell can see it.
 struct FrontCell {
     Col stone, corridor, floor, exitTop, exitBottom;
     float torch;  // 0 unlit
@@ -356,7 +360,7 @@ Canvas frontOfCell(const FrontCell& k) {
     c.shape(rectPoly(kBarsX0, 296, W - kBarsX0, 44), [&](float x, float y) {
         return mix(k.floor * 0.45f, k.floor * 0.7f, fbm(x / 30, y / 6, k.seed + 1, 2));
     });
-    // the way out: an arch at the corridor's end, and the keys by it
+    // the way out: an arch at the corridor's end
     Path arch;
     arch.moveTo(612, 300).lineTo(612, 170).cubicTo(612, 110, 700, 110, 700, 170).lineTo(700, 300);
     c.shape(arch.polys, rgb(20, 18, 20));
@@ -364,9 +368,6 @@ Canvas frontOfCell(const FrontCell& k) {
     opening.moveTo(620, 300).lineTo(620, 172).cubicTo(620, 122, 692, 122, 692, 172).lineTo(692, 300);
     c.shape(opening.polys, [&](float, float y) { return mix(k.exitTop, k.exitBottom, clamp01((y - 130) / 170)); });
     c.glow(656, 290, 120, 40, k.exitBottom, 0.5f);
-    c.shape(rectPoly(581, 176, 4, 8), rgb(40, 36, 34));  // the nail
-    keyRing(c, 583, 190, 24, rgb(226, 188, 86));
-    c.glow(583, 198, 30, 30, rgb(255, 220, 120), 0.12f);
     if (k.torch > 0) torch(c, 330, 120, 0.9f);
     // the barred front, its door and the sill
     ironBars(c, kBarsX0 + 20, W, 0, kSill, 58, 13, rgb(34, 34, 38), k.torch > 0 ? rgb(190, 130, 90) : rgb(200, 200, 210));
@@ -375,7 +376,7 @@ Canvas frontOfCell(const FrontCell& k) {
     c.shape(ellipsePoly(525, 196, 4, 6), rgb(10, 10, 10));
     c.shape(rectPoly(kBarsX0, kSill - 6, W - kBarsX0, 22), k.stone * 0.5f);
     for (float sx = kBarsX0; sx < W; sx += 52) {
-        bool loose = sx > 460 && sx < 520;
+        const bool loose = sx < kBarsX0 + 1;  // the stone by the pillar
         float ox = loose ? 5 : 0, oy = loose ? 3 : 0;
         if (loose) c.shape(rectPoly(sx - 1, kSill - 7, 54, 24), rgb(6, 6, 8));
         c.shape(roundRectPoly(sx + 2 + ox, kSill - 4 + oy, 48, 18, 3), k.stone * (loose ? 1.05f : 0.75f));
@@ -391,6 +392,10 @@ Canvas frontOfCell(const FrontCell& k) {
         float a = sm.v[i];
         c.r[i] = c.r[i] * (1 - a) + wall.r[i] * a, c.g[i] = c.g[i] * (1 - a) + wall.g[i] * a, c.b[i] = c.b[i] * (1 - a) + wall.b[i] * a;
     }
+    c.shape(rectPoly(kBarsX0 - 14, 0, 14, kSill + 12), [&](float x, float y) {  // the pillar
+        return k.stone * (0.68f + 0.25f * fbm(x / 6, y / 30, k.seed + 9, 2));
+    });
+    c.shape(rectPoly(kBarsX0 - 15, 0, 2, kSill + 12), k.stone * 0.4f);
     Poly crack = {{66, 110}, {72, 150}, {64, 190}, {74, 232}, {68, 270}, {78, 318}};
     c.shape(strokePolys(crack, 5), rgb(4, 4, 6));
     c.shape(strokePolys(crack, 1.5f), k.night ? rgb(150, 120, 90) : rgb(120, 110, 100), 0.8f);
@@ -419,7 +424,9 @@ Canvas captive1() {
     Canvas c = frontOfCell({rgb(74, 76, 92), rgb(104, 84, 70), rgb(70, 66, 70), rgb(30, 50, 110), rgb(120, 150, 210), 1.f, true, 101});
     barShadows(c, 330, 120, 58, 13, kBarsX0, 0.22f, rgb(255, 150, 70));
     strawPile(c, 150, 470, 230, 60, 5, rgb(130, 112, 70));
-    c.shape(strokePolys({{598, 378}, {700, 368}}, 6), rgb(110, 80, 50));  // a stick by the bars
+    // the stick by the loose stone
+    c.shape(strokePolys({{108, 386}, {188, 362}}, 8), rgb(30, 20, 14));
+    c.shape(strokePolys({{109, 385}, {187, 362}}, 5), rgb(168, 124, 76));
     // she sits on the stones hugging her knees, listening to the voice from the wall
     Person girl = cast::wanderer();
     girl.x = 262, girl.footY = 474, girl.height = 94 * 6.2f;
@@ -438,25 +445,24 @@ Canvas captive1() {
 
 Canvas captive1Costume() {
     // the same cell by day: she has woken in a maid's dress with a mop in
-    // her hands, on a floor she has yet to scrub
+    // her hands, and the floor she has scrubbed gleams from wall to bars
     Canvas c = frontOfCell({rgb(170, 164, 170), rgb(190, 170, 150), rgb(200, 190, 190), rgb(140, 200, 255), rgb(240, 250, 255), 0.f, false, 102});
-    // the floor still to be scrubbed: dust, a few stalks of straw
-    c.apply([](int, int y, Col& col) {
-        if (y >= kSill + 12) col = mix(col, rgb(150, 138, 120), 0.35f);
+    // the scrubbed floor: brighter flags, the daylight lying on them
+    // in long streaks, and glints where it catches
+    c.apply([](int x, int y, Col& col) {
+        if (y < kSill + 12) return;
+        const float streak = 0.5f + 0.5f * std::sin((x - 0.6f * y) / 23.f);
+        col = mix(col, rgb(246, 248, 252), 0.22f + 0.16f * streak * clamp01((430 - y) / 80.f));
     });
-    for (int i = 0; i < 40; ++i)
-        c.shape(ellipsePoly(30 + std::fmod(i * 173.f, 690.f), 354 + std::fmod(i * 37.f, 40.f), 3 + (i % 3), 1.5f),
-                rgb(110, 98, 84), 0.6f);
-    for (int i = 0; i < 8; ++i)
-        c.shape(strokePolys({{140 + i * 71.f, 362 + (i % 3) * 9.f}, {158 + i * 71.f, 358 + (i % 2) * 12.f}}, 1.5f),
-                rgb(176, 150, 96));
+    const Pt glints[] = {{44, 364}, {150, 376}, {236, 358}, {398, 370}, {452, 388}, {560, 362}, {628, 380}, {700, 366}};
+    for (const Pt& p : glints) sparkle(c, p.x, p.y, 9, rgb(255, 255, 255));
     // the jailer at the bars, mouth open at the sight
     Goblin g = cast::jailer();
     g.x = 640, g.footY = 336, g.height = 250, g.face = GoblinFace::Surprised, g.sweat = true, g.gazeX = -0.8f;
     g.club = false, g.lightX = -0.4f, g.ambient = 0.8f;
     drawGoblin(c, g);
     ironBars(c, kBarsX0 + 20 + 58 * 8, W, 0, kSill, 58, 13, rgb(80, 80, 90), rgb(230, 230, 240));
-    // she stands, puzzled but game, with the mop
+    // she stands with the mop, puzzled but rather pleased with her work
     Person maid = cast::wanderer();
     Outfit& o = maid.outfit;
     o.top = rgb(44, 44, 70), o.neck = Neck::Collar, o.trim = rgb(252, 252, 252), o.sleeve = Sleeve::Puff, o.bodice = false;
@@ -464,7 +470,7 @@ Canvas captive1Costume() {
     o.apron = true, o.apronCol = rgb(252, 252, 250), o.stockings = true, o.stockingCol = rgb(40, 40, 54), o.shoes = rgb(30, 26, 30);
     maid.hat = Hat::Maid, maid.hatCol = rgb(252, 252, 252);
     maid.armL = Arm::Hip, maid.armR = Arm::Hold, maid.prop = Prop::Mop;
-    maid.face.eyes = Eyes::Wide, maid.face.brows = Brows::Raised, maid.face.mouth = Mouth::Open, maid.face.blush = 0.55f;
+    maid.face.eyes = Eyes::Open, maid.face.brows = Brows::Raised, maid.face.mouth = Mouth::Smile, maid.face.blush = 0.55f;
     maid.turn = 0.15f, maid.lightX = 0.5f, maid.ambient = 0.76f;
     frameKneeUp(maid, 290, 70, 404);
     drawPerson(c, maid);
@@ -517,66 +523,121 @@ Canvas goblinPrison() {
 }
 
 Canvas captive2() {
-    // two cells side by side, cut open: her cell with its high window on the
-    // setting sun and the forest, the thick wall between them, and the man
-    // in the darker cell beyond it, his back to the same wall
+    // night in two cells side by side, cut open, as 尾曲 waits for the
+    // jailer: her cell with its high window on the moonlit forest, under it
+    // her straw bed with the old blanket heaped over a sleeper's shape of
+    // straw, the barred door to the torchlit corridor, and 尾曲 pressed into
+    // the dark beside it, a hand on the thick wall between the cells; beyond
+    // the wall the man in his windowless cell, his back to the same wall
     Canvas c(W, H);
     const float wall0 = 452, wall1 = 528;
-    stoneWall(c, 0, 0, wall0, 420, rgb(120, 92, 72), 104, 54);
-    stoneWall(c, wall1, 0, W - wall1, 420, rgb(80, 66, 60), 105, 54);
-    stoneFloor(c, 400, rgb(96, 76, 58), 9);
+    stoneWall(c, 0, 0, wall0, 420, rgb(84, 82, 100), 104, 54);
+    stoneWall(c, wall1, 0, W - wall1, 420, rgb(62, 56, 62), 105, 54);
+    stoneFloor(c, 400, rgb(70, 66, 72), 9);
     c.apply([&](int x, int y, Col& col) {
         if (x > wall1 && y > 400) col = col * 0.6f;
     });
-    skyWindow(c, 160, 40, 150, 104, rgb(255, 120, 70), rgb(255, 200, 120), rgb(30, 40, 26), rgb(120, 92, 72), 17);
-    lightBeam(c, {{170, 140}, {298, 140}, {440, 470}, {250, 470}}, rgb(255, 150, 70), 0.35f, 22);
-    c.shape(ellipsePoly(350, 470, 110, 22), rgb(255, 160, 80), 0.3f, Blend::Add);
-    // the door of her cell: an iron gate of bars (the one the jailer locks
-    // from the corridor), the dark corridor beyond it
-    c.shape(rectPoly(10, 110, 120, 296), rgb(40, 36, 36));
-    c.shape(rectPoly(18, 118, 104, 280), [](float x, float y) {
-        return mix(rgb(30, 24, 22), rgb(12, 10, 10), clamp01((y - 118) / 280)) + rgb(40, 20, 8) * clamp01(1 - x / 160);
-    });
-    ironBars(c, 30, 110, 112, 404, 20, 9, rgb(44, 40, 40), rgb(170, 130, 100));
-    c.shape(roundRectPoly(96, 236, 24, 34, 3), rgb(70, 62, 56));
-    c.shape(ellipsePoly(108, 250, 3, 5), rgb(8, 8, 8));
-    // her bed of straw, heaped on a stone ledge against the wall where it
-    // shows above the message window
-    c.soft({rectPoly(146, 350, 196, 64)}, 8, Col{0, 0, 0}, 0.5f);
-    stoneWall(c, 140, 346, 196, 64, rgb(104, 80, 62), 108, 32);
-    c.shape(rectPoly(140, 334, 196, 14), rgb(132, 104, 80));
-    c.shape(rectPoly(140, 346, 196, 3), rgb(44, 34, 28));
-    strawPile(c, 236, 330, 204, 36, 9, rgb(176, 144, 84));
-    for (int i = 0; i < 9; ++i)  // a few stalks hanging over the edge
-        c.shape(strokePolys({{152 + i * 21.f, 345}, {144 + i * 21.f + (i % 3) * 4.f, 351 + (i % 4) * 2.f}}, 1.4f),
-                rgb(196, 164, 96));
+    // the window: a night sky, the moon and a few stars over the black forest
+    constexpr float kWinX = 56, kWinY = 40, kWinW = 150, kWinH = 104;
+    skyWindow(c, kWinX, kWinY, kWinW, kWinH, rgb(10, 16, 44), rgb(52, 70, 120), rgb(20, 34, 44), rgb(84, 82, 100), 17,
+              [&](Canvas& s) {
+                  s.glow(156, 70, 40, 34, rgb(170, 190, 255), 0.35f);
+                  s.shape(ellipsePoly(156, 68, 15, 15), rgb(246, 244, 226));
+                  s.shape(ellipsePoly(150, 64, 4, 3), rgb(214, 212, 200));
+                  s.shape(ellipsePoly(161, 74, 3, 3), rgb(220, 218, 204));
+                  const Pt twinkle[] = {{72, 52}, {96, 66}, {118, 48}, {186, 56}, {84, 82}, {128, 80}, {194, 88}};
+                  for (const Pt& t : twinkle) s.shape(ellipsePoly(t.x, t.y, 1.3f, 1.3f, 8), Col{1, 1, 1}, 0.8f, Blend::Add);
+              });
+    // moonlight falling on the bed
+    lightBeam(c, {{kWinX + 10, kWinY + kWinH}, {kWinX + kWinW - 10, kWinY + kWinH}, {300, 400}, {90, 400}},
+              rgb(150, 170, 255), 0.2f, 24);
+    // the bed: straw on a stone ledge under the window, and on it the old
+    // blanket over a heap of straw in the shape of someone asleep, her
+    // head-end turned to the wall
+    c.soft({rectPoly(26, 350, 232, 64)}, 8, Col{0, 0, 0}, 0.5f);
+    stoneWall(c, 20, 346, 232, 64, rgb(76, 72, 86), 108, 32);
+    c.shape(rectPoly(20, 334, 232, 14), rgb(96, 92, 106));
+    c.shape(rectPoly(20, 346, 232, 3), rgb(30, 28, 36));
+    strawPile(c, 136, 332, 244, 30, 9, rgb(150, 136, 98));
+    {
+        Path heap;  // a head and shoulders at the left, the legs tapering right
+        heap.moveTo(38, 340).cubicTo(34, 318, 44, 292, 70, 288).cubicTo(88, 286, 98, 294, 100, 300)
+            .cubicTo(110, 288, 136, 286, 156, 294).cubicTo(180, 302, 200, 300, 220, 310)
+            .cubicTo(240, 320, 246, 334, 240, 342).lineTo(38, 342);
+        c.soft(heap.polys, 6, Col{0, 0, 0}, 0.45f);
+        c.shape(heap.polys, [](float x, float y) {
+            const float lit = clamp01((340 - y) / 52);  // the moon lights its top
+            const float weave = 0.94f + 0.06f * std::sin(x * 0.9f + y * 0.3f);
+            return mix(rgb(60, 50, 50), rgb(150, 134, 130), lit) * weave;
+        });
+        c.shape(rectPoly(30, 338, 216, 16), rgb(74, 62, 60));  // its edge hanging over the ledge
+        c.shape(rectPoly(30, 352, 216, 2), rgb(40, 34, 34));
+        for (const Poly& fold : {Poly{{100, 302}, {112, 320}, {116, 340}}, Poly{{158, 298}, {170, 318}, {174, 340}},
+                                 Poly{{206, 306}, {214, 322}, {216, 340}}, Poly{{60, 306}, {64, 326}}})
+            c.shape(strokePolys(fold, 2.2f), rgb(44, 36, 38), 0.8f);
+        c.shape(strokePolys({{40, 322}, {52, 296}, {72, 289}, {92, 292}}, 1.8f), rgb(190, 178, 176), 0.6f);
+        c.shape(strokePolys({{110, 292}, {136, 288}, {156, 295}, {200, 302}, {224, 312}}, 1.8f), rgb(190, 178, 176), 0.6f);
+        for (int i = 0; i < 7; ++i)  // straw peeping out under its edge and at its foot
+            c.shape(strokePolys({{42 + i * 30.f, 354}, {36 + i * 30.f + (i % 2) * 8.f, 360}}, 1.4f), rgb(186, 166, 110));
+        for (int i = 0; i < 5; ++i)
+            c.shape(strokePolys({{236, 326 + i * 3.f}, {250 + (i % 3) * 3.f, 320 + i * 5.f}}, 1.4f), rgb(186, 166, 110));
+    }
+    // the door of her cell: an iron gate of bars on the torchlit corridor;
+    // its lock on the left, its hinges on the right, on her side
+    constexpr float kDoorX = 232, kDoorY = 110, kDoorW = 120, kDoorH = 296;
+    const Poly opening = rectPoly(kDoorX + 8, kDoorY + 8, kDoorW - 16, kDoorH - 16);
+    c.shape(rectPoly(kDoorX, kDoorY, kDoorW, kDoorH), rgb(30, 28, 32));
+    {
+        Canvas corridor(W, H);
+        stoneWall(corridor, kDoorX, kDoorY, kDoorW, kDoorH, rgb(96, 68, 52), 110, 40);
+        torch(corridor, kDoorX + kDoorW / 2, kDoorY + 130, 0.6f);
+        Mask m = coverage(W, H, opening);
+        for (size_t i = 0; i < m.v.size(); ++i) {
+            const float a = m.v[i];
+            c.r[i] = c.r[i] * (1 - a) + corridor.r[i] * a;
+            c.g[i] = c.g[i] * (1 - a) + corridor.g[i] * a;
+            c.b[i] = c.b[i] * (1 - a) + corridor.b[i] * a;
+        }
+    }
+    ironBars(c, kDoorX + 20, kDoorX + kDoorW - 20, kDoorY + 2, kDoorY + kDoorH - 2, 20, 9, rgb(40, 36, 36),
+             rgb(220, 150, 90));
+    c.shape(roundRectPoly(kDoorX + 6, kDoorY + 126, 24, 34, 3), rgb(64, 56, 52));
+    c.shape(ellipsePoly(kDoorX + 18, kDoorY + 140, 3, 5), rgb(8, 8, 8));
+    for (float hy : {kDoorY + 40, kDoorY + kDoorH - 52})
+        c.shape(roundRectPoly(kDoorX + kDoorW - 12, hy, 16, 14, 3), rgb(54, 50, 50));
+    // the corridor's light through the bars onto the floor before the door
+    lightBeam(c, {{kDoorX + 8, 300}, {kDoorX + kDoorW - 8, 300}, {kDoorX + kDoorW + 40, 420}, {kDoorX - 40, 420}},
+              rgb(255, 150, 70), 0.22f, 18);
     // the dividing wall, cut through from the ceiling to the front edge of the floor
     Poly cut = {{wall0, 0}, {wall1, 0}, {wall1 + 14, float(H)}, {wall0 - 14, float(H)}};
     c.shape(cut, [](float x, float y) {
         float n = fbm(x / 14, y / 14, 44, 3);
-        return mix(rgb(74, 62, 56), rgb(122, 106, 94), n);
+        return mix(rgb(56, 52, 58), rgb(96, 90, 100), n);
     });
-    for (float y = 30; y < H; y += 44) c.shape(rectPoly(wall0 - 14 * y / H, y, wall1 - wall0 + 28 * y / H, 2), rgb(50, 42, 38));
-    c.shape(strokePolys({{wall0, 0}, {wall0 - 14, float(H)}}, 4), rgb(152, 132, 112));
-    c.shape(strokePolys({{wall1, 0}, {wall1 + 14, float(H)}}, 4), rgb(40, 34, 32));
+    for (float y = 30; y < H; y += 44) c.shape(rectPoly(wall0 - 14 * y / H, y, wall1 - wall0 + 28 * y / H, 2), rgb(40, 36, 40));
+    c.shape(strokePolys({{wall0, 0}, {wall0 - 14, float(H)}}, 4), rgb(120, 116, 130));
+    c.shape(strokePolys({{wall1, 0}, {wall1 + 14, float(H)}}, 4), rgb(30, 28, 32));
     // his cell: no window, only a little light under his door
-    c.glow(690, 430, 140, 60, rgb(255, 150, 70), 0.2f);
+    c.glow(690, 430, 140, 60, rgb(255, 150, 70), 0.16f);
     Person man = cast::prisoner();
     man.legs = Legs::KneesUp, man.armL = Arm::Knee, man.armR = Arm::Knee;
     man.x = 620, man.footY = 478, man.height = 70 * 7.f;
     man.turn = -0.5f, man.face.gazeX = -0.9f, man.face.eyes = Eyes::Half, man.face.mouth = Mouth::Talk;
-    man.lightX = -0.6f, man.ambient = 0.52f, man.light = 0.8f, man.tint = {1.0f, 0.88f, 0.8f}, man.rim = rgb(255, 160, 90);
-    man.rimStrength = 0.4f;
+    man.lightX = 0.7f, man.ambient = 0.42f, man.light = 0.66f, man.tint = {0.86f, 0.84f, 0.96f}, man.rim = rgb(255, 160, 90);
+    man.rimStrength = 0.35f;
     drawPerson(c, man);
-    ironBars(c, 712, 736, 0, 470, 30, 12, rgb(36, 30, 28), rgb(150, 110, 80));  // the front of his cell
-    // 尾曲 stands by the wall, a hand on it, and answers him
+    ironBars(c, 712, 736, 0, 470, 30, 12, rgb(30, 26, 26), rgb(150, 110, 80));  // the front of his cell
+    // 尾曲 waits in the dark on the hinge side of her door, a hand on the
+    // wall between the cells, her eyes on the corridor
+    c.soft({rectPoly(kDoorX + kDoorW + 6, 90, wall0 - kDoorX - kDoorW - 6, 330)}, 18, Col{0, 0, 0}, 0.35f);
     Person obi = cast::obi();
     obi.armL = Arm::Chest, obi.armR = Arm::OnWall;
-    frameKneeUp(obi, 372, 92, 420);
-    obi.turn = 0.45f, obi.face.gazeX = 0.9f, obi.face.eyes = Eyes::Determined, obi.face.mouth = Mouth::Talk;
-    obi.lightX = -0.6f, obi.ambient = 0.56f, obi.tint = {1.0f, 0.92f, 0.84f}, obi.rim = rgb(255, 170, 90), obi.rimStrength = 0.7f;
+    frameKneeUp(obi, 398, 96, 420);
+    obi.turn = 0.25f, obi.face.gazeX = -0.75f, obi.face.eyes = Eyes::Determined, obi.face.mouth = Mouth::Neutral;
+    obi.lightX = -0.7f, obi.ambient = 0.46f, obi.light = 0.8f, obi.tint = {0.9f, 0.9f, 1.0f}, obi.rim = rgb(255, 170, 90);
+    obi.rimStrength = 0.6f;
     drawPerson(c, obi);
-    c.apply([](int, int, Col& col) { col = Col{col.r * 1.05f, col.g * 0.96f, col.b * 0.86f}; });
+    c.apply([](int, int, Col& col) { col = Col{col.r * 0.9f, col.g * 0.93f, col.b * 1.06f}; });
     c.vignette(0.55f);
     c.grain(0.03f, 13);
     return c;

@@ -10,12 +10,20 @@
 // loops it by itself, without a gap, and the game's restart only moves the
 // end of the pass on.
 //
+// Each tune is there in two encodings: Ogg Opus, and AAC in MP4 for an
+// engine that cannot decode Opus, fetched only when Opus fails to decode
+// (and from then on in its place). A tune that cannot play in either is a
+// silent pass of its length, and the page is told (onTrouble).
+//
 // With a manual clock (tests), time is the page's virtual time and a tune
 // ends after its length on that clock, as in a headless run.
 class GameAudio {
   constructor(tunes, base, manualClock) {
-    this.tunes = tunes;            // hash -> {file, frames, rate}
+    this.tunes = tunes;            // hash -> {name, opus, aac, frames, rate}
     this.base = base;
+    this.encoding = 'opus';        // 'aac' once Opus did not decode here
+    this.onTrouble = null;         // (kind, tune, why): 'tune' that cannot play, or 'sound' that stays off
+    this.onPlaying = null;         // () => void: sound plays (what was told is no longer true)
     this.manual = manualClock;     // null, or () => virtual ms
     this.ctx = null;
     this.compressed = new Map();   // file -> Promise<ArrayBuffer>, the fetched tune
@@ -39,8 +47,17 @@ class GameAudio {
       this.ctx = new Ctx({ latencyHint: 0.046 });
       this.out = this.ctx.destination;
       this.resume();
+      // A context that stays suspended after the gesture (a browser without
+      // a sound device keeps it so) plays nothing: the page says so.
+      const check = () => {
+        if (!this.ctx) return;
+        if (this.ctx.state === 'running') { if (this.onPlaying) this.onPlaying('sound'); } else if (this.onTrouble) this.onTrouble('sound', '', this.ctx.state);
+      };
+      this.ctx.addEventListener('statechange', check);
+      setTimeout(check, 1500);
     } catch (e) {
       this.ctx = null;
+      if (this.onTrouble) this.onTrouble('sound', '', e && e.message ? e.message : String(e));
     }
   }
 
@@ -56,18 +73,43 @@ class GameAudio {
   // A tune's file is fetched once and kept (a few hundred kilobytes); it is
   // decoded when played, and only the tune that plays stays decoded (a
   // decoded tune takes some 30 MB).
-  load(file) {
-    if (!this.compressed.has(file)) {
-      this.compressed.set(file, fetch(this.base + 'tunes/' + file + '.opus')
-        .then(r => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); }));
+  fetchTune(tune, encoding) {
+    const key = tune.name + '.' + encoding;
+    if (!this.compressed.has(key)) {
+      const url = this.base + tune[encoding];
+      this.compressed.set(key, fetch(url)
+        .then(r => { if (!r.ok) throw new Error('"' + tune[encoding] + '": ' + r.status + ' ' + r.statusText); return r.arrayBuffer(); }));
     }
+    return this.compressed.get(key);
+  }
+
+  // Decoding takes its input away: it is given a copy.
+  decode(tune, encoding) {
+    return this.fetchTune(tune, encoding).then(b => (this.ctx ? this.ctx.decodeAudioData(b.slice(0)) : null));
+  }
+
+  load(file) {
     if (!this.buffers.has(file)) {
       for (const other of [...this.buffers.keys()]) if (other !== file) this.forget(other);
-      const p = this.compressed.get(file)
-        // Decoding takes its input away: it is given a copy.
-        .then(b => (this.ctx ? this.ctx.decodeAudioData(b.slice(0)) : null))
-        .catch(e => { console.warn('tune ' + file + ' cannot be played: ' + e.message); return null; })
-        .then(buf => { if (this.buffers.get(file) === p) this.decoded.set(file, buf); return buf; });
+      const tune = Object.values(this.tunes).find(t => t.name === file);
+      const first = this.encoding;
+      const p = this.decode(tune, first)
+        .catch(e => {
+          if (first !== 'opus' || !tune.aac) throw e;
+          // Opus does not decode here: AAC, now and for every tune after.
+          return this.decode(tune, 'aac').then(buf => { this.encoding = 'aac'; return buf; });
+        })
+        .catch(e => {
+          const why = e && e.message ? e.message : String(e);
+          console.warn('tune ' + file + ' cannot be played: ' + why);
+          if (this.onTrouble) this.onTrouble('tune', file, why);
+          return null;
+        })
+        .then(buf => {
+          if (buf && this.onPlaying) this.onPlaying('tune');
+          if (this.buffers.get(file) === p) this.decoded.set(file, buf);
+          return buf;
+        });
       this.buffers.set(file, p);
     }
     return this.buffers.get(file);
@@ -97,7 +139,7 @@ class GameAudio {
         const t = a.tunes[hash];
         if (!t || !a.available()) return false;
         m.tune = t;
-        if (!a.manual) a.load(t.file);
+        if (!a.manual) a.load(t.name);
         return true;
       },
       willLoop(loop) { m.loop = loop; },
@@ -119,12 +161,12 @@ class GameAudio {
           m.passEnd = m.passStart + m.length();
           return true;
         }
-        const buf = a.decoded.get(m.tune.file);
+        const buf = a.decoded.get(m.tune.name);
         if (buf === undefined) {          // still on its way: plays when it arrives
           m.passEnd = Infinity;
           m.waiting = true;
           const tune = m.tune;
-          a.load(tune.file).then(() => { if (m.tune === tune && m.waiting) { m.waiting = false; m.startSource(); } });
+          a.load(tune.name).then(() => { if (m.tune === tune && m.waiting) { m.waiting = false; m.startSource(); } });
           return true;
         }
         // A tune that cannot be played is a silent pass of its length, as
@@ -134,7 +176,7 @@ class GameAudio {
         return true;
       },
       startSource() {
-        const buf = a.decoded.get(m.tune.file);
+        const buf = a.decoded.get(m.tune.name);
         if (!buf) {
           m.passStart = a.now();
           m.passEnd = m.passStart + m.length();
@@ -158,7 +200,7 @@ class GameAudio {
           // pass ends on die away over the next, as the game's synthesizer
           // plays them on.
           play(buf, at, 0, tail);
-          const s = play(a.loopBuffer(m.tune.file, buf, len, tail), at + tail, tail);
+          const s = play(a.loopBuffer(m.tune.name, buf, len, tail), at + tail, tail);
           s.loop = true;
           s.loopStart = 0;
           s.loopEnd = len;

@@ -8,77 +8,166 @@
 // prompt), running, already-open (another tab plays) or error (the reason
 // is shown in the page).
 (function () {
-  const W = 731, H = 544;
+  // The game's numbers by name (names.js, written from the game's own lists).
+  const VK = valmerioNames.vk;
+  const W = valmerioNames.picture.width, H = valmerioNames.picture.height;
   const root = document.documentElement;
   const canvas = document.getElementById('screen');
+  canvas.width = W;
+  canvas.height = H;
   const prompt = document.getElementById('prompt');
   const status = document.getElementById('status');
   const notice = document.getElementById('notice');
+  const wordsRegion = document.getElementById('words');
+  const loading = document.getElementById('loading');
   const params = new URLSearchParams(location.search);
   const manualClock = params.get('clock') === 'manual';  // tests step virtual time
   // Two copies of the game under two paths of one host are two games.
   const scope = location.pathname.replace(/[^/]*$/, '');
   const page = window.valmerio = { trace: () => {}, warn: (l) => console.warn('valmerio: ' + l) };
+  page.stop = (why, detail) => fail(why, detail);  // the game's loop stops its timers too, once it runs
 
   function setState(s) { root.dataset.state = s; }
-  function fail(why) {
+  // The game cannot start or go on: one sentence in the page, the
+  // browser's own words only as a detail after it.
+  function fail(why, detail) {
+    if (status.dataset.missing) return;  // a page file that did not load was named already
     setState('error');
     prompt.hidden = true;
+    loading.hidden = true;
     status.className = 'error';
-    status.textContent = 'ゲームを始められません: ' + why;
-    console.error('valmerio: ' + why);
-  }
-  function say(line) {
-    notice.textContent = line;
+    status.textContent = 'ゲームを始められません: ' + why + (detail ? ' (' + detail + ')' : '');
+    console.error('valmerio: ' + why + (detail ? ' (' + detail + ')' : ''));
   }
 
-  // The largest whole scale that fits, counted in device pixels so that
-  // every picture pixel is the same number of screen pixels.
-  // A tab smaller than the picture shows it whole, smaller (and no longer
-  // sharp). The picture's corner lies on a whole device pixel.
+  // Notices: one line at a time, in Japanese, outside the picture (below
+  // it, or over the black border above it when there is no room below),
+  // each known by what it is about and gone when no longer true.
+  const notices = new Map();  // topic -> {text, detail, until}
+  let noticeTimer = 0;
+  function say(topic, text, detail, forMs) {
+    notices.set(topic, { text, detail: detail || '', until: forMs ? performance.now() + forMs : Infinity });
+    showNotice();
+  }
+  function unsay(topic) {
+    if (notices.delete(topic)) showNotice();
+  }
+  function showNotice() {
+    clearTimeout(noticeTimer);
+    const now = performance.now();
+    for (const [k, n] of notices) if (n.until <= now) notices.delete(k);
+    const last = [...notices.values()].pop();
+    if (!last) { notice.classList.add('gone'); return; }
+    notice.classList.remove('gone');
+    notice.querySelector('.text').textContent = last.text;
+    notice.querySelector('.detail').textContent = last.detail;
+    notice.title = last.detail;
+    page.notice = last.text;
+    const next = Math.min(...[...notices.values()].map((n) => n.until));
+    if (next < Infinity) noticeTimer = setTimeout(showNotice, next - now + 10);
+  }
+  page.notices = () => [...notices.values()].map((n) => n.text);
+  showNotice();
+
+  // The picture's size. Whole scales, counted in device pixels, while the
+  // largest one fills most of the room (every picture pixel the same square
+  // of screen pixels); below that (phones, small laptop tabs) the largest
+  // size that fits, drawn enlarged by a whole number and sampled down
+  // smoothly, so that strokes stay whole. The picture's corner lies on a
+  // whole device pixel; a notice takes the border below or above it.
+  const MOST = 0.8;
+  const shown = document.createElement('canvas');  // the game's frame at its own size
+  shown.width = W;
+  shown.height = H;
+  let prescale = 1;
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const room = Math.min(innerWidth * dpr / W, innerHeight * dpr / H);
-    const s = room >= 1 ? Math.floor(room) : room;
+    const whole = Math.floor(room);
+    const s = whole >= 1 && whole >= MOST * room ? whole : room;
+    const k = s === whole ? 1 : Math.max(1, Math.ceil(s));
+    if (k !== prescale || canvas.width !== W * k) {
+      prescale = k;
+      canvas.width = W * k;
+      canvas.height = H * k;
+      redraw();
+    }
+    canvas.classList.toggle('smooth', k > 1 || s < 1);
+    const left = Math.round((innerWidth * dpr - W * s) / 2) / dpr, top = Math.round((innerHeight * dpr - H * s) / 2) / dpr;
     canvas.style.width = (W * s / dpr) + 'px';
     canvas.style.height = (H * s / dpr) + 'px';
-    canvas.style.left = (Math.round((innerWidth * dpr - W * s) / 2) / dpr) + 'px';
-    canvas.style.top = (Math.round((innerHeight * dpr - H * s) / 2) / dpr) + 'px';
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
     page.scale = s;
+    page.prescale = k;
+    // Notices below the picture when a line fits there, else over the border above it, else over its top edge.
+    const below = innerHeight - (top + H * s / dpr), line = 22;
+    notice.classList.toggle('over', below < line && top < line);
+    if (below >= line || below >= top) { notice.style.top = ''; notice.style.bottom = Math.max(0, (below - line) / 2) + 'px'; }
+    else { notice.style.bottom = ''; notice.style.top = Math.max(0, (top - line) / 2) + 'px'; }
+    // A phone held upright: the picture takes the width; turning it gives more.
+    if (innerHeight > innerWidth * 1.2 && root.dataset.state === 'running') say('turn', '横向きにすると大きく表示されます', '', 10000);
+    else unsay('turn');
+  }
+  // The last frame drawn, enlarged into the visible canvas.
+  function redraw() {
+    const c = canvas.getContext('2d', { alpha: false });
+    c.imageSmoothingEnabled = false;
+    c.drawImage(shown, 0, 0, W * prescale, H * prescale);
   }
   addEventListener('resize', fit);
   fit();
 
-  async function fetchBytes(url, options) {
-    const r = await fetch(url, options);
-    if (!r.ok) throw new Error('"' + url + '" could not be loaded (' + r.status + ' ' + r.statusText + ')');
-    let bytes = new Uint8Array(await r.arrayBuffer());
+  // A file of the site that could not be loaded, named in the game's words.
+  class SiteFileError extends Error {
+    constructor(url, detail, damaged) {
+      super('ゲームのファイル「' + url + '」' + (damaged ? 'が壊れています。' : 'を読み込めませんでした。') + 'ページを読み込み直してください。');
+      this.detail = detail || '';
+    }
+  }
+
+  // `onBytes(n)` hears of every piece as it arrives (the progress bar).
+  async function fetchBytes(url, options, onBytes) {
+    let r;
+    try { r = await fetch(url, options); } catch (e) { throw new SiteFileError(url, e && e.message); }
+    if (!r.ok) throw new SiteFileError(url, r.status + ' ' + r.statusText);
+    let bytes;
+    try {
+      if (onBytes && r.body && r.body.getReader) {
+        const reader = r.body.getReader(), parts = [];
+        let n = 0;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          parts.push(value);
+          n += value.length;
+          onBytes(value.length);
+        }
+        bytes = new Uint8Array(n);
+        let at = 0;
+        for (const p of parts) { bytes.set(p, at); at += p.length; }
+      } else {
+        bytes = new Uint8Array(await r.arrayBuffer());
+        if (onBytes) onBytes(bytes.length);
+      }
+    } catch (e) { throw new SiteFileError(url, e && e.message); }
     page.bytes = (page.bytes || 0) + bytes.length;
     // Stored gzipped; a host that already undid the gzip is fine too.
     if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
-      const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-      bytes = new Uint8Array(await new Response(s).arrayBuffer());
+      try {
+        const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+        bytes = new Uint8Array(await new Response(s).arrayBuffer());
+      } catch (e) { throw new SiteFileError(url, e && e.message, true); }
     }
     return bytes;
   }
 
-  // A pack: "VMPK", a count, then for each file its path length, path,
-  // size and bytes (little-endian 32-bit numbers).
+  // A pack of the game folder (formats/pack.h, read by pack.js): its files
+  // are handed on only when all are whole.
   function unpack(bytes, url, each) {
-    const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const dec = new TextDecoder();
-    if (bytes.length < 8 || dec.decode(bytes.subarray(0, 4)) !== 'VMPK') throw new Error('"' + url + '" is damaged');
-    let at = 8;
-    for (let n = v.getUint32(4, true); n > 0; --n) {
-      if (at + 4 > bytes.length) throw new Error('"' + url + '" is damaged');
-      const len = v.getUint32(at, true);
-      const path = dec.decode(bytes.subarray(at + 4, at + 4 + len));
-      const size = v.getUint32(at + 4 + len, true);
-      const start = at + 8 + len;
-      if (start + size > bytes.length) throw new Error('"' + url + '" is damaged at ' + path);
-      each(path, bytes.subarray(start, start + size));
-      at = start + size;
-    }
+    const r = readPack(bytes);
+    if (r.why) throw new SiteFileError(url, r.why, true);
+    for (const [path, data] of r.files) each(path, data);
   }
 
   // One tab plays; another tab of the same site says so and starts
@@ -110,23 +199,13 @@
     });
   }
 
-  function withString(mod, s, f) {
-    const n = mod.lengthBytesUTF8(s) + 1, p = mod._malloc(n);
-    mod.stringToUTF8(s, p, n);
-    try { return f(p); } finally { mod._free(p); }
-  }
-  function withBytes(mod, bytes, f) {
-    const p = mod._malloc(Math.max(1, bytes.length));
-    mod.HEAPU8.set(bytes, p);
-    try { return f(p, bytes.length); } finally { mod._free(p); }
-  }
-
   // Keys: the codes the game was written against. The browser keeps its own
   // keys (F1-F12, and Ctrl or Cmd with anything).
-  const named = { Enter: 13, NumpadEnter: 13, ShiftLeft: 16, ShiftRight: 16, ArrowLeft: 37, ArrowUp: 38,
-    ArrowRight: 39, ArrowDown: 40, Backspace: 8, Tab: 9, ControlLeft: 17, ControlRight: 17, Pause: 19,
-    CapsLock: 20, Escape: 27, Space: 32, PageUp: 33, PageDown: 34, End: 35, Home: 36, Insert: 45, Delete: 46,
-    Numpad0: 96 };
+  const named = { Enter: VK.Enter, NumpadEnter: VK.Enter, ShiftLeft: VK.Shift, ShiftRight: VK.Shift,
+    ArrowLeft: VK.Left, ArrowUp: VK.Up, ArrowRight: VK.Right, ArrowDown: VK.Down, Backspace: VK.Backspace,
+    Tab: VK.Tab, ControlLeft: VK.Control, ControlRight: VK.Control, Pause: VK.Pause, CapsLock: VK.CapsLock,
+    Escape: VK.Escape, Space: VK.Space, PageUp: VK.PageUp, PageDown: VK.PageDown, End: VK.End, Home: VK.Home,
+    Insert: VK.Insert, Delete: VK.Delete, Numpad0: VK.Numpad0 };
   function virtualKey(e) {
     const c = e.code || '';
     if (/^F([1-9]|1[0-2])$/.test(c)) return 0;
@@ -134,19 +213,21 @@
     if (c === 'AltLeft' || c === 'AltRight' || c === 'MetaLeft' || c === 'MetaRight') return 0;
     if (named[c]) return named[c];
     let m;
-    if ((m = /^Key([A-Z])$/.exec(c))) return m[1].charCodeAt(0);
-    if ((m = /^Digit([0-9])$/.exec(c))) return 48 + Number(m[1]);
-    if ((m = /^Numpad([1-9])$/.exec(c))) return 96 + Number(m[1]);
+    if ((m = /^Key([A-Z])$/.exec(c))) return VK.LetterA + m[1].charCodeAt(0) - 'A'.charCodeAt(0);
+    if ((m = /^Digit([0-9])$/.exec(c))) return VK.Digit0 + Number(m[1]);
+    if ((m = /^Numpad([1-9])$/.exec(c))) return VK.Numpad0 + Number(m[1]);
     // Any other key still counts as a key of its own.
     let h = 0;
     for (const ch of c) h = (h * 31 + ch.charCodeAt(0)) & 0x7F;
-    return 0x100 + h;
+    return VK.OtherKeys + h;
   }
 
-  async function main() {
+  // The browser can run the game: WebAssembly with vector instructions,
+  // gzip streams, and every page script.
+  function browserCan() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('このブラウザは WebAssembly に対応していません。新しいブラウザで開いてください。 (This browser has no WebAssembly: please open the game in a current browser.)');
-      return;
+      return false;
     }
     // The game is built with WebAssembly's vector instructions: a module
     // that uses one must validate.
@@ -154,8 +235,65 @@
       65, 0, 253, 15, 253, 98, 11]);
     if (typeof DecompressionStream !== 'function' || !WebAssembly.validate(simd)) {
       fail('このブラウザは古すぎます。新しいブラウザで開いてください。 (This browser is too old to load the game: please open it in a current browser.)');
-      return;
+      return false;
     }
+    for (const [name, there] of [['audio', typeof GameAudio], ['storage', typeof PlayerStorage], ['zip', typeof storedZip],
+      ['wasm', typeof GameModule], ['valmerio', typeof createValmerio]]) {
+      if (there !== 'function') {
+        const el = [...document.scripts].find((e) => (e.getAttribute('src') || '').startsWith(name + '-') || e.getAttribute('src') === name + '.js');
+        if (el) window.valmerioMissing(el); else fail('ページのファイルが足りません (' + name + ')');
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The progress of what must load before the game can start: a bar of
+  // bytes, in the prompt's place once the player has given the gesture.
+  function makeProgress() {
+    const bar = document.getElementById('progress'), text = document.getElementById('progress-text');
+    const p = {
+      total: 0, done: 0,
+      expect(n) { p.total += n; p.show(); },
+      add(n) { p.done += n; p.show(); },
+      show() {
+        bar.max = Math.max(1, p.total);
+        bar.value = Math.min(p.done, p.total);
+        text.textContent = '読み込み中… ' + Math.floor(100 * Math.min(1, p.done / Math.max(1, p.total))) + '%';
+        page.progress = { done: p.done, total: p.total };
+      },
+    };
+    return p;
+  }
+
+  // The files the first frame needs, fetched at once: the module, the
+  // first part of the game folder, the first glyph file, the player's files.
+  // The rest of the folder follows (loadRest).
+  function loadFirst(assets, storage, progress, pageHooks) {
+    const need = [assets.wasm, assets.start, assets.glyphsStart];
+    for (const f of need) progress.expect(f.bytes);
+    const count = (n) => progress.add(n);
+    const wasm = fetchBytes(assets.wasm.file, undefined, count);
+    const module = wasm.then((bytes) => createValmerio({
+      // The module is given its bytes: a file that cannot be loaded is the
+      // page's to name, and no toolchain message reaches the player.
+      instantiateWasm: (imports, ready) => {
+        WebAssembly.instantiate(bytes, imports).then((r) => ready(r.instance, r.module))
+          .catch((e) => { throw new SiteFileError(assets.wasm.file, e && e.message, true); });
+        return {};
+      },
+      print: () => {}, printErr: (l) => console.warn('valmerio: ' + l),
+      page: pageHooks,
+    })).catch((e) => { throw e instanceof SiteFileError ? e : new SiteFileError(assets.wasm.file, e && e.message, true); });
+    return Promise.all([module, fetchBytes(assets.start.file, undefined, count),
+      fetchBytes(assets.glyphsStart.file, undefined, count), storage.open()]);
+  }
+
+  // Hands a pack of the game folder to the game.
+  function addPack(game, bytes, url) { unpack(bytes, url, (path, data) => game.addAsset(path, data)); }
+
+  async function main() {
+    if (!browserCan()) return;
     status.textContent = '読み込み中… (loading)';
     const alreadyOpen = () => {
       setState('already-open');
@@ -164,67 +302,154 @@
     if (!(await takeInstanceLock(alreadyOpen))) return alreadyOpen();
     setState('loading');
     status.textContent = '読み込み中… (loading)';
-    const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('manifest.json', { cache: 'no-cache' })));
     let virtualNow = 0;
-    const audio = new GameAudio(manifest.tunes, '', manualClock ? () => virtualNow : null);
+    const audio = new GameAudio({}, '', manualClock ? () => virtualNow : null);
+    tellAboutSound(audio);
     const storage = new PlayerStorage('valmerio:' + scope, (why) => {
-      say('設定と進み具合はこの訪問の間だけ覚えています（ブラウザの保存領域が使えません: ' + why + '）');
+      say('storage', '設定と進み具合はこのページを開いている間だけ覚えています', 'ブラウザの保存領域が使えません: ' + why, 15000);
     });
-    const downloads = [];
-    const [core, glyphs, stored, mod] = await Promise.all([
-      fetchBytes(manifest.core), fetchBytes(manifest.glyphs), storage.open(),
-      createValmerio({
-        locateFile: (f) => (f.endsWith('.wasm') ? manifest.wasm : f),
-        page: {
-          music: audio.music, waves: audio.waves, storage, clock: (ms) => { virtualNow = ms; }, trace: (l) => page.trace(l), warn: (l) => page.warn(l),
-          download: {
-            add: (name, bytes) => downloads.push({ name, bytes }),
-            done: () => offerDownloads(downloads.splice(0)),
-          },
-        },
-      }),
-    ]);
-    page.module = mod;
-    unpack(core, manifest.core, (path, bytes) => withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n))));
-    if (!withBytes(mod, glyphs, (d, n) => mod._vm_set_glyphs(d, n))) throw new Error('"' + manifest.glyphs + '" is damaged');
-    for (const [name, bytes] of stored) withString(mod, name, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_player_file(p, d, n)));
-    // The bonus portraits are wanted only after an episode: they are
-    // fetched once one has been seen.
-    page.loadBonus = () => {
-      if (!page.bonusLoaded) {
-        page.bonusLoaded = fetchBytes(manifest.bonus).then((b) => unpack(b, manifest.bonus, (path, bytes) =>
-          withString(mod, path, (p) => withBytes(mod, bytes, (d, n) => mod._vm_add_asset(p, d, n)))))
-          .catch((e) => { page.bonusLoaded = null; say('おまけの絵を読み込めません: ' + e.message); });
-      }
-      return page.bonusLoaded;
-    };
     page.storage = storage;
     page.audio = audio;
+    const progress = makeProgress();
+    const downloads = [];
+    const hooks = {
+      music: audio.music, waves: audio.waves, storage, clock: (ms) => { virtualNow = ms; }, trace: (l) => page.trace(l), warn: (l) => page.warn(l),
+      download: {
+        add: (name, bytes) => downloads.push({ name, bytes }),
+        done: () => offerDownloads(downloads.splice(0)),
+      },
+    };
 
+    // The start prompt as soon as the page can take the gesture; what the
+    // first frame needs loads behind it.
+    const gesture = askForGesture(audio);
+    showPrompt();
+    const assets = JSON.parse(new TextDecoder().decode(await fetchBytes('assets.json', { cache: 'no-cache' })));
+    audio.tunes = assets.tunes;
+    page.assets = assets;
+    const first = loadFirst(assets, storage, progress, hooks);
+    // A file that cannot be loaded is named at once, gesture or not.
+    first.catch((e) => fail(e.message, e.detail));
+    await gesture;
+    prompt.hidden = true;
+    loading.hidden = false;
+    storage.keep();
+    const [mod, startPack, glyphsStart, stored] = await first;
+    loading.hidden = true;
+
+    const game = new GameModule(mod, (why, detail) => page.stop(why, detail));
+    page.module = mod;
+    page.game = game;
+    addPack(game, startPack, assets.start.file);
+    if (!game.setGlyphs(glyphsStart)) throw new SiteFileError(assets.glyphsStart.file, '', true);
+    for (const [name, bytes] of stored) game.addPlayerFile(name, bytes);
+    const rest = loadRest(game, assets, () => (manualClock ? virtualNow : performance.now() - (page.t0 || 0)));
+    // On a manual clock (tests) virtual time does not wait for the
+    // network: the whole folder is in before the start.
+    if (manualClock) await rest.all;
+    if (game.ended) return;
+    run(game, audio, rest, () => virtualNow, (t) => { virtualNow = t; });
+  }
+
+  function showPrompt() {
     setState('ready');
     page.readyAt = performance.now();
     status.textContent = '';
     prompt.hidden = false;
-    await new Promise((resolve) => {
-      // A mouse press, the end of a tap or a key of the game's (the
-      // browser's own keys stay the browser's): the moments a browser lets
-      // a page start its sound, so the sound starts here, in the handler.
+  }
+
+  // A mouse press, the end of a tap or a key of the game's (the browser's
+  // own keys stay the browser's): the moments a browser lets a page start
+  // its sound, so the sound starts here, in the handler.
+  function askForGesture(audio) {
+    return new Promise((resolve) => {
       const go = (e) => {
         if (e.type === 'keydown' && !virtualKey(e)) return;
         if (e.type === 'pointerdown' && e.pointerType !== 'mouse') return;
         if (e.type === 'pointerup' && e.pointerType === 'mouse') return;
+        if (root.dataset.state !== 'ready') return;
         e.preventDefault();
         e.stopPropagation();
         for (const t of ['pointerdown', 'pointerup', 'keydown']) removeEventListener(t, go, true);
         if (e.type === 'keydown') swallowUp.add(e.code);
+        page.gestureAt = performance.now();
         audio.start();
+        // What still loads shows in the prompt's place.
+        prompt.hidden = true;
+        loading.hidden = false;
         resolve();
       };
       for (const t of ['pointerdown', 'pointerup', 'keydown']) addEventListener(t, go, true);
     });
-    prompt.hidden = true;
-    storage.keep();
-    run(mod, audio, () => virtualNow, (t) => { virtualNow = t; });
+  }
+
+  // Sound that cannot be heard is said in one line, and the game plays on.
+  function tellAboutSound(audio) {
+    audio.onTrouble = (kind, tune, why) => {
+      if (kind === 'sound') say('sound', '音が出せません（ブラウザが音声を止めています）。ゲームはそのまま遊べます', why);
+      else say('tune:' + tune, '曲「' + tune + '」を再生できません。ゲームはそのまま遊べます', why, 12000);
+    };
+    audio.onPlaying = (kind) => {
+      if (kind === 'sound') unsay('sound');
+      else for (const k of [...notices.keys()]) if (k.startsWith('tune:')) unsay(k);
+    };
+  }
+
+  // The rest of the game folder, behind the first frame; the whole glyph
+  // atlas once the game draws in a system face; the bonus pictures after an
+  // episode. While the rest is on its way, the game holds an input that
+  // could lead past what is here (vm_files_pending).
+  function loadRest(game, assets, now) {
+    const r = { restIn: false, glyphsIn: false, glyphsWanted: false };
+    const pending = () => !r.restIn || (r.glyphsWanted && !r.glyphsIn);
+    const settle = () => { if (!pending()) { unsay('rest'); game.filesPending(false, now()); } };
+    let shownAt = 0;
+    const progress = { total: assets.rest.bytes, done: 0 };
+    const tell = (n) => {
+      progress.done += n;
+      // Said only when it takes a while (a slow link).
+      if (!shownAt) shownAt = performance.now();
+      else if (performance.now() - shownAt > 700 && pending())
+        say('rest', '続きを読み込み中… ' + Math.floor(100 * progress.done / Math.max(1, progress.total)) + '%');
+    };
+    const failed = (e) => page.stop(e.message, e.detail);
+    const restBytes = fetchBytes(assets.rest.file, undefined, tell);
+    // Fetched at once on a manual clock, else when the game wants them.
+    let glyphBytes = null;
+    r.glyphs = () => {
+      if (glyphBytes) return;
+      if (r.glyphBytesNow) {  // a manual clock: already here, set at once
+        glyphBytes = Promise.resolve();
+        if (!game.setGlyphs(r.glyphBytesNow)) failed(new SiteFileError(assets.glyphs.file, '', true));
+        r.glyphBytesNow = null;
+        return;
+      }
+      {
+        r.glyphsWanted = true;
+        game.filesPending(true, now());
+        glyphBytes = fetchBytes(assets.glyphs.file);
+        glyphBytes.then((b) => {
+          if (!game.setGlyphs(b)) throw new SiteFileError(assets.glyphs.file, '', true);
+          r.glyphsIn = true;
+          settle();
+        }).catch(failed);
+      }
+    };
+    game.filesPending(true, now());
+    r.rest = restBytes.then((b) => { addPack(game, b, assets.rest.file); r.restIn = true; settle(); });
+    r.rest.catch(failed);
+    r.all = manualClock ? Promise.all([r.rest, fetchBytes(assets.glyphs.file).then((b) => { r.glyphBytesNow = b; })]) : r.rest;
+    // The bonus portraits are wanted only after an episode: they are
+    // fetched once one has been seen.
+    r.bonus = () => {
+      if (!page.bonusLoaded) {
+        page.bonusLoaded = fetchBytes(assets.bonus.file).then((b) => addPack(game, b, assets.bonus.file))
+          .catch((e) => { page.bonusLoaded = null; say('bonus', 'おまけ画像を読み込めません', e.message, 12000); });
+      }
+      return page.bonusLoaded;
+    };
+    page.loadBonus = r.bonus;
+    return r;
   }
 
   // The release of the key that started the game, and of an Alt+Enter,
@@ -254,96 +479,132 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
     page.downloads = (page.downloads || 0) + 1;
     page.lastDownload = files.map((f) => f.name);
-    say(files.length + ' 枚の絵を valmerio-portraits.zip にまとめてダウンロードしました');
+    say('download', files.length + ' 枚のおまけ画像を valmerio-portraits.zip にまとめてダウンロードしました', '', 10000);
   }
 
-  function run(mod, audio, getVirtual, setVirtual) {
-    const t0 = performance.now();
+  // The game on the page: its clock, its pump on the page's timers, its
+  // frames on animation frames, the words it shows, and the player's keys,
+  // pointer and pads.
+  function run(game, audio, rest, getVirtual, setVirtual) {
+    const t0 = page.t0 = performance.now();
     const now = () => (manualClock ? getVirtual() : performance.now() - t0);
+    const loop = gameLoop(game, audio, rest, now);
+    page.stop = (why, detail) => loop.stop(why, detail);
+    installKeys(game, loop, now);
+    installPointer(game, loop, now);
+
+    if (!game.start(now())) return;
+    setState('running');
+    fit();
+    page.state = () => game.state();
+    page.frameHash = () => game.frameHash();
+    page.words = () => wordsRegion.textContent;
+    // Tests: with ?clock=manual the game's time moves only when told, one
+    // due timer after another, as a headless run moves it.
+    page.advance = (ms) => {
+      const end = getVirtual() + ms;
+      game.advanceTo(end);
+      loop.takeNews();
+      setVirtual(end);
+      loop.draw(true);
+      return end;
+    };
+    page.now = now;
+    page.ticks = () => game.totalTicks();
+    page.key = (down, vk) => loop.key(down, vk);
+    page.choiceAt = (x, y) => game.choiceAt(x, y);
+    loop.takeNews();
+    loop.draw(true);
+    if (!manualClock) loop.pump();
+    keepForOffline(rest, audio);
+    // Kept in the back/forward cache, the page comes back as it was.
+    addEventListener('pagehide', (e) => { if (!e.persisted) game.close(); });
+  }
+
+  // Wakes at the next deadline of the game's timers (or a tune's end), and
+  // acts on what the game says after it moved.
+  function gameLoop(game, audio, rest, now) {
     const ctx = canvas.getContext('2d', { alpha: false });
-    const image = ctx.createImageData(W, H);
-    let timer = 0, ended = false;
-
-    function failed() {
-      ended = true;
-      clearTimeout(timer);
-      audio.music.stop();
-      audio.waves.stop();
-      fail(mod.UTF8ToString(mod._vm_error()));
-    }
-
-    // Wakes at the next deadline of the game's timers (or a tune's end).
-    let pumping = false;
-    function pump() {
-      clearTimeout(timer);
-      timer = 0;
-      pumping = true;
-      let next;
-      try {
+    const shownCtx = shown.getContext('2d', { alpha: false });
+    const image = shownCtx.createImageData(W, H);
+    let timer = 0, pumping = false, framePending = false;
+    const pads = gamepads(game, now);
+    const l = {
+      stop(why, detail) {
+        clearTimeout(timer);
+        game.ended = true;
+        audio.music.stop();
+        audio.waves.stop();
+        fail(why, detail);
+      },
+      pump() {
+        clearTimeout(timer);
+        timer = 0;
+        pumping = true;
         // The pads are looked at as often as the game looks at its keys.
-        if (!ended) { try { pads(); } catch (e) { /* pads refused to this page */ } }
-        next = mod._vm_pump(now());
-      } catch (e) {
+        if (!game.ended) { try { pads.read(); } catch (e) { /* pads refused to this page */ } }
+        const next = game.pump(now());
         pumping = false;
-        ended = true;
-        fail('ゲームが止まりました (the game stopped): ' + (e && e.message ? e.message : String(e)));
-        return;
-      }
-      pumping = false;
-      takeNews();
-      if (next < 0) { if (mod.UTF8ToString(mod._vm_error())) failed(); else ended = true; return; }
-      if (manualClock) return;
-      // A tune's end already past is the watch's to act on: its deadline
-      // is in `next` then.
-      let tuneEnd = audio.music.endsAt() - t0;
-      if (tuneEnd <= now()) tuneEnd = Infinity;
-      let wait = Math.max(0, Math.min(next, tuneEnd) - now());
-      // A game controller is read on the game's own cadence, idle or not.
-      if (padConnected()) wait = Math.min(wait, 50);
-      timer = setTimeout(pump, Math.min(wait, 1000));
-    }
-    // What the game says after it moved: a new frame to draw, the bonus
-    // pictures wanted.
-    function takeNews() {
-      const news = mod._vm_news();
-      if (news & 1) wantFrame();
-      if ((news & 2) && !page.bonusLoaded) page.loadBonus();
-    }
-    // After a key, a click or a tune's end: the game acts on it now. Inside
-    // a pump (a pad read there) the pump itself sets the next wake.
-    function repump() {
-      if (ended || manualClock || pumping) return;
-      pump();
-    }
-    audio.onTuneEnd = repump;
+        if (next < 0) return;
+        l.takeNews();
+        if (manualClock) return;
+        // A tune's end already past is the watch's to act on: its deadline
+        // is in `next` then.
+        let tuneEnd = audio.music.endsAt() - page.t0;
+        if (tuneEnd <= now()) tuneEnd = Infinity;
+        let wait = Math.max(0, Math.min(next, tuneEnd) - now());
+        // A game controller is read on the game's own cadence, idle or not.
+        if (pads.connected()) wait = Math.min(wait, 50);
+        timer = setTimeout(l.pump, Math.min(wait, 1000));
+      },
+      // After a key, a click or a tune's end: the game acts on it now.
+      // Inside a pump (a pad read there) the pump itself sets the next wake.
+      repump() {
+        if (game.ended || manualClock || pumping) return;
+        l.pump();
+      },
+      // What the game says after it moved: a new frame to draw, the bonus
+      // pictures wanted, new words, the glyphs of a system face wanted.
+      takeNews() {
+        const news = game.news();
+        if (news & News.frame) l.wantFrame();
+        if ((news & News.bonus) && !page.bonusLoaded) rest.bonus();
+        if (news & News.words) wordsRegion.textContent = game.words();
+        if (news & News.systemFont) rest.glyphs();
+      },
+      // A frame is drawn on the display's next refresh when the game made a
+      // new one, and only then: an idle game costs the page nothing.
+      wantFrame() {
+        if (framePending) return;
+        framePending = true;
+        requestAnimationFrame(() => { framePending = false; l.draw(false); });
+      },
+      draw(force) {
+        const px = game.frame(force, W, H);
+        if (!px) return;
+        image.data.set(px);
+        shownCtx.putImageData(image, 0, 0);
+        if (prescale === 1) ctx.putImageData(image, 0, 0); else redraw();
+        if (!page.firstFrameAt) page.firstFrameAt = performance.now();
+      },
+      // Keys go to the game as they come; it holds back a release that comes
+      // before its timer has seen the press, so a quick tap is never lost.
+      key(down, vk) {
+        if (game.ended) return;
+        game.key(down, vk, now());
+        l.repump();
+      },
+      click(x, y, secondary) {
+        if (game.ended) return;
+        game.pointer(x, y, secondary, now());
+        l.repump();
+      },
+    };
+    audio.onTuneEnd = l.repump;
+    return l;
+  }
 
-    function draw(force) {
-      const p = mod._vm_frame(force ? 1 : 0);
-      if (!p) return;
-      image.data.set(mod.HEAPU8.subarray(p, p + W * H * 4));
-      ctx.putImageData(image, 0, 0);
-      if (!page.firstFrameAt) page.firstFrameAt = performance.now();
-    }
-
-    // Keys go to the game as they come; it holds back a release that comes
-    // before its timer has seen the press, so a quick tap is never lost.
-    function key(down, vk) {
-      if (ended) return;
-      send(down, vk);
-    }
-    function send(down, vk) {
-      mod._vm_key(down ? 1 : 0, vk, now());
-      if (mod.UTF8ToString(mod._vm_error())) return failed();
-      repump();
-    }
-    // A frame is drawn on the display's next refresh when the game made a
-    // new one, and only then: an idle game costs the page nothing.
-    let framePending = false;
-    function wantFrame() {
-      if (framePending) return;
-      framePending = true;
-      requestAnimationFrame(() => { framePending = false; draw(false); });
-    }
+  function installKeys(game, loop) {
     addEventListener('keydown', (e) => {
       if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
         e.preventDefault();
@@ -354,30 +615,27 @@
       const vk = virtualKey(e);
       if (!vk) return;
       e.preventDefault();
-      key(true, vk);
+      loop.key(true, vk);
     });
     addEventListener('keyup', (e) => {
       const vk = virtualKey(e);
       if (!vk) return;
       e.preventDefault();
-      key(false, vk);
+      loop.key(false, vk);
     });
+  }
 
-    // Pointer and touch: a click or tap is Enter, a right click or a
-    // two-finger tap is Shift; on a menu tile or a collection cell the game
-    // walks its cursor there first.
-    function point(e) {
+  // Pointer and touch: a click or tap is Enter, a right click or a
+  // two-finger tap is Shift; on a menu tile or a collection cell the game
+  // walks its cursor there first.
+  function installPointer(game, loop) {
+    const at = (clientX, clientY) => {
       const r = canvas.getBoundingClientRect();
-      return [Math.floor((e.clientX - r.left) * W / r.width), Math.floor((e.clientY - r.top) * H / r.height)];
-    }
-    function click(x, y, secondary) {
-      if (ended || !mod._vm_pointer) return;
-      mod._vm_pointer(x, y, secondary ? 1 : 0, now());
-      if (mod.UTF8ToString(mod._vm_error())) return failed();
-      repump();
-    }
+      return [Math.floor((clientX - r.left) * W / r.width), Math.floor((clientY - r.top) * H / r.height)];
+    };
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-    let touches = new Map(), maxTouches = 0, moved = false;
+    const touches = new Map();
+    let maxTouches = 0, moved = false;
     canvas.addEventListener('pointerdown', (e) => {
       if (e.pointerType === 'touch') {
         touches.set(e.pointerId, [e.clientX, e.clientY]);
@@ -387,8 +645,8 @@
       }
       if (e.button !== 0 && e.button !== 2) return;
       e.preventDefault();
-      const [x, y] = point(e);
-      click(x, y, e.button === 2);
+      const [x, y] = at(e.clientX, e.clientY);
+      loop.click(x, y, e.button === 2);
     });
     canvas.addEventListener('pointermove', (e) => {
       const t = touches.get(e.pointerId);
@@ -402,59 +660,63 @@
       const n = maxTouches;
       maxTouches = 0;
       if (moved || e.type === 'pointercancel') return;
-      const r = canvas.getBoundingClientRect();
-      click(Math.floor((first[0] - r.left) * W / r.width), Math.floor((first[1] - r.top) * H / r.height), n >= 2);
+      const [x, y] = at(first[0], first[1]);
+      loop.click(x, y, n >= 2);
     };
     canvas.addEventListener('pointerup', touchEnd);
     canvas.addEventListener('pointercancel', touchEnd);
+  }
 
-    // Game controllers through the Gamepad interface: what each holds is
-    // handed to the game, which maps it as on the desktop (d-pad and left
-    // stick the arrows, A Enter, B Shift).
+  // Game controllers through the Gamepad interface: what each holds is
+  // handed to the game, which maps it as on the desktop (d-pad and left
+  // stick the arrows, A Enter, B Shift).
+  function gamepads(game, now) {
     const padsSeen = new Set();
-    function padConnected() {
-      const list = navigator.getGamepads ? navigator.getGamepads() : [];
-      for (const gp of list) if (gp && gp.connected !== false) return true;
-      return false;
-    }
-    function pads() {
-      const list = navigator.getGamepads ? navigator.getGamepads() : [];
-      const here = new Set();
-      for (const gp of list) {
-        if (!gp || gp.mapping !== 'standard' || gp.connected === false) continue;
-        here.add(gp.index);
-        const b = (i) => (gp.buttons[i] && gp.buttons[i].pressed ? 1 : 0);
-        const bits = b(12) | b(13) << 1 | b(14) << 2 | b(15) << 3 | b(0) << 4 | b(1) << 5;
-        mod._vm_pad(gp.index, bits, gp.axes[0] || 0, gp.axes[1] || 0, now());
-      }
-      for (const index of padsSeen) if (!here.has(index)) mod._vm_pad_gone(index, now());
-      padsSeen.clear();
-      for (const index of here) padsSeen.add(index);
-    }
-
-
-    if (!mod._vm_start(now())) return failed();
-    setState('running');
-    page.state = () => JSON.parse(mod.UTF8ToString(mod._vm_state()));
-    page.frameHash = () => mod.UTF8ToString(mod._vm_frame_hash());
-    // Tests: with ?clock=manual the game's time moves only when told, one
-    // due timer after another, as a headless run moves it.
-    page.advance = (ms) => {
-      const end = getVirtual() + ms;
-      if (!ended && mod._vm_advance_to(end) < 0 && mod.UTF8ToString(mod._vm_error())) failed();
-      takeNews();
-      setVirtual(end);
-      draw(true);
-      return end;
+    const list = () => (navigator.getGamepads ? navigator.getGamepads() : []);
+    return {
+      connected() {
+        for (const gp of list()) if (gp && gp.connected !== false) return true;
+        return false;
+      },
+      read() {
+        const here = new Set();
+        for (const gp of list()) {
+          if (!gp || gp.mapping !== 'standard' || gp.connected === false) continue;
+          here.add(gp.index);
+          const b = (i) => (gp.buttons[i] && gp.buttons[i].pressed ? 1 : 0);
+          const bits = b(12) | b(13) << 1 | b(14) << 2 | b(15) << 3 | b(0) << 4 | b(1) << 5;
+          game.pad(gp.index, bits, gp.axes[0] || 0, gp.axes[1] || 0, now());
+        }
+        for (const index of padsSeen) if (!here.has(index)) game.padGone(index, now());
+        padsSeen.clear();
+        for (const index of here) padsSeen.add(index);
+      },
     };
-    page.now = now;
-    page.ticks = () => mod._vm_total_ticks();
-    page.key = key;
-    page.choiceAt = (x, y) => mod._vm_choice_at(x, y);
-    draw(true);
-    if (!manualClock) pump();
-    // Kept in the back/forward cache, the page comes back as it was.
-    addEventListener('pagehide', (e) => { if (!e.persisted) mod._vm_close(); });
+  }
+
+  // The service worker keeps the site for offline play, once the game runs
+  // (it takes no bytes from the first frame): the whole site, with the tunes
+  // in the encoding this browser plays. Tests wait on page.offlineReady.
+  function keepForOffline(rest, audio) {
+    page.offlineReady = new Promise((resolve) => {
+      if (!('serviceWorker' in navigator) || manualClock) { resolve(false); return; }
+      const ask = async () => {
+        try {
+          const reg = await navigator.serviceWorker.register('sw.js');
+          await rest.rest;
+          const worker = reg.active || (await navigator.serviceWorker.ready).active;
+          const tunes = Object.values(page.assets.tunes).map((t) => t[audio.encoding]);
+          navigator.serviceWorker.addEventListener('message', (e) => {
+            if (e.data && 'kept' in e.data) resolve(e.data.failed === 0);
+          });
+          worker.postMessage({ keep: [...page.assets.keep, ...tunes] });
+        } catch (e) {
+          console.warn('valmerio: no offline copy: ' + (e && e.message ? e.message : e));
+          resolve(false);
+        }
+      };
+      ask();
+    });
   }
 
   function toggleFullscreen() {
@@ -467,5 +729,5 @@
     }
   }
 
-  main().catch((e) => fail(e && e.message ? e.message : String(e)));
+  main().catch((e) => (e instanceof SiteFileError ? fail(e.message, e.detail) : fail('ゲームが止まりました。ページを読み込み直してください。', e && e.message ? e.message : String(e))));
 })();
