@@ -1,9 +1,11 @@
 // valmerio [--scale N] [--game-dir DIR] [--record FILE]
-// valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]
+// valmerio --headless --script FILE [--game-dir DIR] [--trace FILE] [--output-dir DIR]
 #include <getopt.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -31,13 +33,16 @@ std::string executableDir() {
 
 void usage(std::ostream& to) {
     to << "usage: valmerio [--scale N] [--game-dir DIR] [--record FILE]\n"
-          "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE]\n"
+          "       valmerio --headless --script FILE [--game-dir DIR] [--trace FILE] [--output-dir DIR]\n"
           "  --scale N     open the window N times larger (1 to 8), sharp pixels;\n"
           "                without it, the largest that fits the screen\n"
           "  --game-dir D  the game folder (default: the program's own folder)\n"
           "  --record F    write the session as a headless script F, to replay it (a bug report)\n"
           "  --headless    run on a virtual clock, driven by --script, without a window\n"
-          "  --trace FILE  with --headless: one line per observable action\n";
+          "  --trace FILE  with --headless: one line per observable action\n"
+          "  --output-dir D\n"
+          "                with --headless: the folder the script's shots and state dumps go\n"
+          "                into (default: the script's own); they are named relative to it\n";
 }
 
 // A whole decimal number in [lo, hi]; "2x", "" and "+2" are not.
@@ -59,17 +64,29 @@ std::string gameFolderProblem(const std::string& dir) {
     return {};
 }
 
+// Why a recording cannot have this file name, in words; empty when it can:
+// the script it writes names its replay's outputs after it, and a script
+// line ends at a line break and a '#', and drops spaces at either end.
+std::string recordingNameProblem(const std::string& name) {
+    if (name.empty()) return "names a folder, not a file";
+    if (name.find_first_of("\n\r") != std::string::npos) return "a file name with a line break cannot be named in the script";
+    if (name.find('#') != std::string::npos) return "a file name with '#' cannot be named in the script ('#' starts a comment)";
+    if (std::isspace(static_cast<unsigned char>(name.front())) || std::isspace(static_cast<unsigned char>(name.back())))
+        return "a file name that begins or ends with a space cannot be named in the script";
+    return {};
+}
+
 int run(int argc, char** argv) {
     bool headless = false;
     bool scaleGiven = false;
-    std::string script, trace, record, gameDir = executableDir();
+    std::string script, trace, record, outputDir, gameDir = executableDir();
     int scale = 0;  // 0: as large as fits the screen
-    enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kRecord, kHelp };
+    enum { kScale = 1, kGameDir, kHeadless, kScript, kTrace, kRecord, kOutputDir, kHelp };
     static const option options[] = {
         {"scale", required_argument, nullptr, kScale},      {"game-dir", required_argument, nullptr, kGameDir},
         {"headless", no_argument, nullptr, kHeadless},      {"script", required_argument, nullptr, kScript},
         {"trace", required_argument, nullptr, kTrace},      {"record", required_argument, nullptr, kRecord},
-        {"help", no_argument, nullptr, kHelp},
+        {"output-dir", required_argument, nullptr, kOutputDir}, {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -87,6 +104,7 @@ int run(int argc, char** argv) {
         case kScript: script = optarg; break;
         case kTrace: trace = optarg; break;
         case kRecord: record = optarg; break;
+        case kOutputDir: outputDir = optarg; break;
         case kHelp:
         case 'h': usage(std::cout); return 0;
         default:
@@ -107,8 +125,8 @@ int run(int argc, char** argv) {
                   << " is for the window; a headless run has none (it writes shots and a --trace)\n";
         return 2;
     }
-    if (!headless && (!script.empty() || !trace.empty())) {
-        std::cerr << "valmerio: " << (!script.empty() ? "--script" : "--trace")
+    if (!headless && (!script.empty() || !trace.empty() || !outputDir.empty())) {
+        std::cerr << "valmerio: " << (!script.empty() ? "--script" : !trace.empty() ? "--trace" : "--output-dir")
                   << " goes with --headless (valmerio --headless --script FILE [--trace FILE])\n";
         return 2;
     }
@@ -122,9 +140,15 @@ int run(int argc, char** argv) {
             return 2;
         }
         vm::DesktopDevices devices;
-        return vm::runHeadlessScript(script, gameDir, trace, {devices.pictures, *devices.fonts});
+        return vm::runHeadlessScript(script, gameDir, trace, {devices.pictures, *devices.fonts}, outputDir);
     }
     if (!record.empty()) {
+        // The recording names its replay's outputs after itself, on lines
+        // of its own.
+        if (const std::string why = recordingNameProblem(vm::baseName(record)); !why.empty()) {
+            std::cerr << "valmerio: --record " << record << ": " << why << "\n";
+            return 2;
+        }
         // The recording and the two files written beside it at the end.
         vm::OutputCheck outputs(gameDir, vm::PosixFileSystem(gameDir).dataDir());
         for (const std::string& out : {record, record + ".final.json", record + ".final.png"}) {
@@ -144,6 +168,9 @@ int main(int argc, char** argv) {
     vm::keepLargeBlocksForReuse();
     // Whatever no part of the game traps still ends with a line, never with
     // an abort.
+    // An output that is a pipe nobody reads any more fails its write, which
+    // is told, instead of ending the game unseen.
+    ::signal(SIGPIPE, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

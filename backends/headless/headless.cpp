@@ -22,22 +22,25 @@ HeadlessRun::HeadlessRun(const std::string& gameDir, HeadlessDevices devices, co
 
 HeadlessRun::~HeadlessRun() = default;
 
-bool HeadlessRun::openTrace(const std::string& path) {
-    tracePath_ = path;
-    traceFile_.open(path, std::ios::binary | std::ios::trunc);
-    return traceFile_.is_open();
-}
+bool HeadlessRun::openTrace(const std::string& path) { return traceFile_.open(path); }
 
 void HeadlessRun::trace(const std::string& line) {
     std::string l = std::to_string(now()) + " " + line;
-    if (traceFile_.is_open() && !traceFailed_) {
-        traceFile_ << l << '\n' << std::flush;
-        if (!traceFile_) {
-            traceFailed_ = true;
-            std::cerr << "valmerio: cannot write the trace " << tracePath_ << "; the run goes on without it\n";
-        }
-    }
+    if (traceFile_.isOpen() && !traceFile_.failed() && !traceFile_.line(l))
+        wrote("the trace", traceFile_.path(), traceFile_.why());
     if (keepTraceInMemory) trace_.push_back(std::move(l));
+}
+
+// Said once, for the first output that fails: the run ends with it.
+bool HeadlessRun::wrote(const std::string& what, const std::string& name, const std::string& why) {
+    if (why.empty()) return true;
+    if (outputFailure_.empty()) {
+        outputFailure_ = "cannot write " + what + " " + name + ": " + why + "; the run ends here, at " +
+                         std::to_string(now()) + " ms";
+        if (what == "the trace") outputFailure_ += " (the trace keeps its lines up to the last whole one)";
+        std::cerr << "valmerio: " << outputFailure_ << "\n";
+    }
+    return false;
 }
 
 void HeadlessRun::warn(const std::string& line) {
@@ -51,8 +54,18 @@ bool HeadlessRun::traced(const std::string& needle) const {
 
 void HeadlessRun::start() { driver_->start(0); }
 
-// The game's clock is the firing's deadline while its handler runs.
-void HeadlessRun::advanceTo(uint64_t ms) { driver_->advanceTo(ms); }
+// The game's clock is the firing's deadline while its handler runs. While a
+// trace is written, one deadline at a time, so that a trace that fails
+// ends the run at the firing that found it.
+void HeadlessRun::advanceTo(uint64_t ms) {
+    while (traceFile_.isOpen() && outputFailure_.empty() && driver_->running()) {
+        const uint64_t next = driver_->timers().nextDeadline();
+        if (next >= ms) break;
+        driver_->advanceTo(next);
+        if (driver_->timers().nextDeadline() <= next) break;  // nothing moved: the timers are off
+    }
+    if (outputFailure_.empty()) driver_->advanceTo(ms);
+}
 
 void HeadlessRun::keyDown(int vk) {
     if (onKey) onKey(now(), true, vk);
@@ -88,16 +101,29 @@ Frame HeadlessRun::frame() {
 }
 
 bool HeadlessRun::shot(const std::string& pngPath) {
-    const bool ok = writePng(frame(), pngPath);
+    const std::string bytes = pngBytes(frame());
+    const bool ok = wrote("the shot", pngPath, bytes.empty() ? "the picture could not be packed" : writeWholeFile(pngPath, bytes));
     trace("shot " + pngPath + (ok ? "" : " FAILED"));
     return ok;
 }
 
 bool HeadlessRun::state(const std::string& jsonPath) {
-    std::ofstream o(jsonPath, std::ios::binary | std::ios::trunc);
-    o << game().stateJson();
-    trace("state " + jsonPath);
-    return bool(o);
+    const bool ok = wrote("the state dump", jsonPath, writeWholeFile(jsonPath, game().stateJson()));
+    trace("state " + jsonPath + (ok ? "" : " FAILED"));
+    return ok;
+}
+
+bool HeadlessRun::shot(const OutputFolder& folder, const std::string& within, const std::string& name) {
+    const std::string bytes = pngBytes(frame());
+    const bool ok = wrote("the shot", folder.path() + "/" + within, bytes.empty() ? "the picture could not be packed" : folder.write(within, bytes));
+    trace("shot " + name + (ok ? "" : " FAILED"));
+    return ok;
+}
+
+bool HeadlessRun::state(const OutputFolder& folder, const std::string& within, const std::string& name) {
+    const bool ok = wrote("the state dump", folder.path() + "/" + within, folder.write(within, game().stateJson()));
+    trace("state " + name + (ok ? "" : " FAILED"));
+    return ok;
 }
 
 namespace {
@@ -156,7 +182,7 @@ bool pointAt(const std::string& arg, int& x, int& y) {
 }  // namespace
 
 int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir, const std::string& tracePath,
-                      HeadlessDevices devices) {
+                      HeadlessDevices devices, const std::string& outputDir) {
     FileError readErr = FileError::None;
     const auto text = readRealFile(scriptPath, &readErr, kScriptFileLimit);
     if (!text) {
@@ -214,7 +240,8 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
     std::stable_sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
 
     // Every output is checked before anything runs: none may take the place
-    // of what the game reads, and each must be writable.
+    // of what the game reads, and each must be writable. A script's own
+    // stay within its output folder.
     HeadlessRun run(gameDir, devices);
     OutputCheck outputs(gameDir, run.files().dataDir(), scriptPath);
     if (!tracePath.empty()) {
@@ -224,9 +251,20 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
         }
         outputs.taken(tracePath);
     }
-    for (const Command& c : cmds) {
+    OutputFolder folder;
+    std::string why;
+    if (!folder.open(outputDir.empty() ? folderOf(scriptPath) : outputDir, why)) {
+        if (outputDir.empty()) std::cerr << "valmerio: the folder of the script " << scriptPath << " " << why << "\n";
+        else std::cerr << "valmerio: --output-dir " << outputDir << " " << why << "\n";
+        return 2;
+    }
+    std::vector<std::string> within(cmds.size());
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        const Command& c = cmds[i];
         if (c.verb != "shot" && c.verb != "state") continue;
-        if (const std::string why = outputs.refusal(c.arg); !why.empty()) {
+        why = folder.place(c.arg, within[i]);
+        if (why.empty()) why = outputs.refusal(folder.path() + "/" + within[i]);
+        if (!why.empty()) {
             std::cerr << scriptPath << ":" << c.line << ": " << c.verb << " " << c.arg << ": " << why << "\n";
             return 2;
         }
@@ -248,25 +286,29 @@ int runHeadlessScript(const std::string& scriptPath, const std::string& gameDir,
                                                     : HeadlessMusicMode::Computed);
     try {
         run.start();
-        for (const Command& c : cmds) {
+        for (size_t i = 0; i < cmds.size() && run.outputFailure().empty(); ++i) {
+            const Command& c = cmds[i];
             if (c.verb == "music") continue;
             run.advanceTo(c.at);
+            if (!run.outputFailure().empty()) break;
             if (c.verb == "down") run.keyDown(virtualKeyFromName(c.arg));
             else if (c.verb == "up") run.keyUp(virtualKeyFromName(c.arg));
             else if (c.verb == "click") run.click(c.x, c.y, PointerButton::Primary);
             else if (c.verb == "rclick") run.click(c.x, c.y, PointerButton::Secondary);
-            else if (c.verb == "shot") { if (!run.shot(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
-            else if (c.verb == "state") { if (!run.state(c.arg)) std::cerr << "valmerio: cannot write " << c.arg << "\n"; }
+            else if (c.verb == "shot") run.shot(folder, within[i], c.arg);
+            else if (c.verb == "state") run.state(folder, within[i], c.arg);
             else if (c.verb == "repaint") run.repaint();
             else if (c.verb == "tune-end") run.music().endTune();
             else if (c.verb == "quit") break;
         }
+        // An output that failed ends the run as a close of the window would:
+        // the game shuts down and keeps what it keeps.
         run.quit();
     } catch (const FatalError& e) {
         std::cerr << "valmerio: " << e.what() << "\n";
         return 1;
     }
-    return run.traceFailed() ? 1 : 0;
+    return run.outputFailure().empty() ? 0 : 1;
 }
 
 }  // namespace vm

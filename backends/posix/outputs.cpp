@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #include "backends/posix/posix_files.h"
 
@@ -94,6 +96,189 @@ std::string OutputCheck::refusal(const std::string& path, bool mayBeStream) cons
     ::close(fd);
     if (!named) ::unlink(path.c_str());  // made only to try: the run makes it when it writes
     return why;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+namespace {
+
+// `inner` is `outer` or lies within it.
+bool atOrWithin(const std::string& inner, const std::string& outer) {
+    return inner == outer || outer == "/" || within(inner, outer);
+}
+
+std::vector<std::string> partsOf(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        if (slash == std::string::npos) return parts;
+        start = slash + 1;
+    }
+}
+
+std::string errnoText(int e) {
+    if (e == ELOOP || e == ENOTDIR) return "a link or a file took the place of a folder or of the file after the run began; nothing was written through it";
+    if (e == EPIPE) return "the pipe it went to was closed";
+    return fileErrorText(fileErrorFromErrno(e));
+}
+
+// Writes all of `bytes` to `fd`; errno of the failure, or 0.
+int writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+// The whole of `bytes` as `leaf` of the open folder `dir`: a temporary
+// beside it, renamed over it; errno of the failure, or 0.
+int writeWholeIn(int dir, const std::string& leaf, const std::string& bytes) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        // ".NAME.tmpXXXXXX": hidden, and short enough beside a long name.
+        tmp = "." + leaf.substr(0, 200) + ".tmp";
+        uint64_t r = uint64_t(::getpid()) * 2654435761u ^ uint64_t(attempt) * 40503u ^ uint64_t(::time(nullptr)) ^
+                     uint64_t(reinterpret_cast<uintptr_t>(&tmp));
+        for (int i = 0; i < 6; ++i, r /= 62) tmp.push_back(kLetters[r % 62]);
+        fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    int e = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e == 0 && ::renameat(dir, tmp.c_str(), dir, leaf.c_str()) != 0) e = errno;
+    if (e != 0) ::unlinkat(dir, tmp.c_str(), 0);
+    return e;
+}
+
+}  // namespace
+
+OutputFolder::~OutputFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFolder::open(const std::string& dir, std::string& why) {
+    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        why = e == ENOENT ? "does not exist" : e == ENOTDIR ? "is not a folder" : fileErrorText(fileErrorFromErrno(e));
+        return false;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    real_ = realPath(dir);
+    return true;
+}
+
+std::string OutputFolder::place(const std::string& name, std::string& within) const {
+    if (name.empty()) return "no file named";
+    if (name[0] == '/')
+        return "an absolute name; a script writes only in its own folder " + real_ +
+               " (or the one --output-dir names): name the file relative to it";
+    const std::vector<std::string> parts = partsOf(name);
+    for (const std::string& p : parts)
+        if (p == "..") return "'..' leads out of the folder " + real_ + ", and a script writes only within it";
+    if (parts.empty() || name.back() == '/') return "names a folder, not a file";
+    std::string folder = real_;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) folder += "/" + parts[i];
+    std::string leaf = parts.back();
+    within = name;
+    const std::string realFolder = realPath(folder);
+    if (realFolder.empty()) return {};  // the check of the path itself says that it does not exist
+    if (!atOrWithin(realFolder, real_))
+        return "a link on its way leads out of the folder " + real_ + " (to " + realFolder + ")";
+    // The name itself may be a link (to a file not made yet, too): where it
+    // leads must be inside as well.
+    std::string at = realFolder;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        const std::string full = at + "/" + leaf;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(full.c_str(), buf, sizeof buf - 1);
+        if (n <= 0 || hops >= 40) return "a link that cannot be followed";
+        const std::string text(buf, size_t(n));
+        const std::string target = text[0] == '/' ? text : at + "/" + text;
+        const std::string targetFolder = realPath(folderOf(target));
+        if (targetFolder.empty()) return "a link to nothing (" + text + "); a script's output is not written through it";
+        if (!atOrWithin(targetFolder, real_))
+            return "a link that leads out of the folder " + real_ + " (to " + targetFolder + "/" + baseName(target) + ")";
+        at = targetFolder;
+        leaf = baseName(target);
+        if (leaf.empty() || leaf == "." || leaf == "..") return "a link to a folder, not a file";
+    }
+    within = at == real_ ? leaf : at.substr(real_ == "/" ? 1 : real_.size() + 1) + "/" + leaf;
+    return {};
+}
+
+std::string OutputFolder::write(const std::string& within, const std::string& bytes) const {
+    if (fd_ < 0) return "no folder to write into";
+    const std::vector<std::string> parts = partsOf(within);
+    if (parts.empty()) return "no file named";
+    int dir = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    for (size_t i = 0; dir >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int e = errno;
+        ::close(dir);
+        dir = next;
+        errno = e;
+    }
+    if (dir < 0) return errnoText(errno);
+    const int e = writeWholeIn(dir, parts.back(), bytes);
+    ::close(dir);
+    return e ? errnoText(e) : std::string();
+}
+
+std::string writeWholeFile(const std::string& path, const std::string& bytes) {
+    OutputFolder folder;
+    std::string why;
+    if (!folder.open(folderOf(path), why)) return "its folder " + folderOf(path) + " " + why;
+    return folder.write(baseName(path), bytes);
+}
+
+bool LineFile::open(const std::string& path, FileError* err) {
+    close();
+    path_ = path;
+    failed_ = false;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    errno_ = fd_ < 0 ? errno : 0;
+    if (err) *err = fileErrorFromErrno(errno_);
+    return fd_ >= 0;
+}
+
+std::string LineFile::why() const { return errnoText(errno_); }
+
+bool LineFile::line(const std::string& text) {
+    if (fd_ < 0 || failed_) return false;
+    // Where the line begins: a file is cut back there if it cannot be
+    // written whole (a pipe or a terminal has no place to go back to).
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    const std::string whole = text + "\n";
+    const int e = writeAll(fd_, whole.data(), whole.size());
+    if (e == 0) return true;
+    failed_ = true;
+    errno_ = e;
+    if (start >= 0) (void)!::ftruncate(fd_, start);
+    return false;
+}
+
+void LineFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace vm

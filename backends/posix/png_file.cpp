@@ -5,8 +5,9 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
+
+#include "backends/posix/outputs.h"
 
 namespace vm {
 
@@ -89,11 +90,7 @@ std::string pngBytes(const Frame& f) {
 
 bool writePng(const Frame& f, const std::string& path) {
     const std::string bytes = pngBytes(f);
-    if (bytes.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return bool(out);
+    return !bytes.empty() && writeWholeFile(path, bytes).empty();
 }
 
 }  // namespace vm

@@ -7,6 +7,6 @@
 namespace vm {
 // The PNG file of a frame (empty when it cannot be made).
 std::string pngBytes(const Frame& f);
-// false when the file cannot be written.
+// false when the file cannot be written (then it is as it was).
 bool writePng(const Frame& f, const std::string& path);
 }  // namespace vm

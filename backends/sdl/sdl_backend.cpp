@@ -3,9 +3,14 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "backends/desktop/sdl_picture.h"
@@ -18,6 +23,7 @@
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_window.h"
+#include "backends/sdl/x11_frame.h"
 #include "driver/driver.h"
 
 namespace vm {
@@ -60,17 +66,59 @@ private:
     FILE* file_;
 };
 
+// SIGHUP (the terminal the game was started from closed) ends the session
+// as the window's close does, as SDL makes SIGTERM and SIGINT do: blocked
+// in every thread (before any other starts; threads take the mask of the
+// one that makes them) and read from a descriptor between events.
+class Hangup {
+public:
+    static sigset_t signals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGHUP);
+        return set;
+    }
+    static void block() {
+        const sigset_t set = signals();
+        ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    Hangup() {
+        const sigset_t set = signals();
+        fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    ~Hangup() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Hangup(const Hangup&) = delete;
+    Hangup& operator=(const Hangup&) = delete;
+    bool arrived() {
+        signalfd_siginfo info;
+        while (fd_ >= 0 && ::read(fd_, &info, sizeof info) == ssize_t(sizeof info)) came_ = true;
+        return came_;
+    }
+
+private:
+    int fd_ = -1;
+    bool came_ = false;
+};
+
 // One run of the window: SDL's events turned into the driver's calls, the
 // driver pumped at the time it asks for, and the newest frame presented at
 // most once per display refresh. Game time is the milliseconds since the
 // window was shown.
 class Session {
 public:
-    Session(Driver& driver, uint64_t epoch, SdlWindow& window, SdlAudio& audio, Host& host, InstanceLock& instance)
-        : driver_(driver), window_(window), audio_(audio), host_(host), instance_(instance), start_(epoch) {}
+    Session(Driver& driver, uint64_t epoch, SdlWindow& window, SdlAudio& audio, Host& host, InstanceLock& instance,
+            Hangup& hangup, const Recorder& recorder)
+        : driver_(driver), window_(window), audio_(audio), host_(host), instance_(instance), hangup_(hangup),
+          recorder_(recorder), start_(epoch) {}
     int run();
 
 private:
+    // What ends the session before its window closes: a hangup, the window
+    // destroyed by another program, a recording that cannot be written.
+    // The driver is closed then, as the window's close would.
+    bool endsEarly();
     uint64_t clock() const { return SDL_GetTicks64() - start_; }
     // Milliseconds to wait for an event: until the driver wants a pump, or
     // the next display refresh when a frame waits to be shown.
@@ -83,6 +131,8 @@ private:
     SdlAudio& audio_;
     Host& host_;
     InstanceLock& instance_;
+    Hangup& hangup_;
+    const Recorder& recorder_;
     Gamepads pads_;
     PointerInput pointer_;
     uint64_t start_, framePeriod_ = 1, lastPresent_ = 0;
@@ -124,6 +174,9 @@ void Session::handle(const SDL_Event& ev) {
         }
         driver_.keyUp(virtualKeyFromSdl(ev.key.keysym.sym, ev.key.keysym.scancode), now);
         break;
+    case SDL_SYSWMEVENT:
+        noteSystemEvent(ev.syswm.msg);
+        break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) driver_.repaint(now);
         else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) driver_.frameLost();  // fullscreen on or off: the whole picture again
@@ -135,6 +188,19 @@ void Session::handle(const SDL_Event& ev) {
             host_.trace("music device end at " + std::to_string(uint32_t(ev.user.code)));
         break;
     }
+}
+
+bool Session::endsEarly() {
+    const char* why = hangup_.arrived()                ? "hangup"
+                      : windowDestroyed()              ? "window destroyed"
+                      : !recorder_.failure().empty() ? "recording failed"
+                                                       : nullptr;
+    if (!why) return false;
+    host_.trace(std::string("session ends: ") + why);
+    if (windowDestroyed())
+        std::cerr << "valmerio: the game's window was destroyed by another program; the game ends as if it were closed\n";
+    driver_.close(clock());
+    return true;
 }
 
 void Session::presentIfDue() {
@@ -165,16 +231,17 @@ int Session::run() {
             bool got = SDL_WaitEventTimeout(&ev, nextWait(wake)) != 0;
             while (got) {
                 handle(ev);
-                if (!driver_.running()) return 0;
+                if (!driver_.running() || endsEarly()) return 0;
                 got = SDL_PollEvent(&ev) != 0;
             }
+            if (endsEarly()) return 0;
             if (instance_.raiseRequested()) {
                 window_.raise();
                 host_.trace("raised by a second start");
                 instance_.raised();
             }
             wake = driver_.pump(clock());
-            if (!driver_.running()) return 0;
+            if (!driver_.running() || endsEarly()) return 0;
             presentIfDue();
         }
     } catch (const FatalError& e) {
@@ -214,6 +281,8 @@ static bool openVideo(std::string& why) {
 
 int runSdlGame(const SdlOptions& opt) {
     InstanceLock::blockRaiseSignal();
+    Hangup::block();
+    Hangup hangup;
     // Declared first, so that it ends last: after the audio and the window.
     struct QuitAtEnd {
         ~QuitAtEnd() { SDL_Quit(); }
@@ -302,11 +371,32 @@ int runSdlGame(const SdlOptions& opt) {
         fatalBox(e.what(), nullptr);
         return 1;
     }
+    // The outputs of a recording that failed, or of its last files, are told
+    // at the end, and the exit says so.
+    auto outcome = [&recorder](int code) {
+        if (recorder.failure().empty()) return code;
+        std::cerr << "valmerio: " << recorder.failure() << "\n";
+        return code ? code : 1;
+    };
+    // A display that goes away ends the game as a close of its window does.
+    watchTheDisplay(window.sdl(), [&] {
+        std::cerr << "valmerio: the display closed (the connection to it was lost); the game ends as if its window "
+                     "were closed\n";
+        driver.close(SDL_GetTicks64() - epoch);
+        const int code = outcome(0);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    });
     epoch = SDL_GetTicks64();
     window.show();
     host.trace("renderer " + window.renderer());
     host.trace("window shown");
-    return Session(driver, epoch, window, audio, host, instance).run();
+    const int code = outcome(Session(driver, epoch, window, audio, host, instance, hangup, recorder).run());
+    if (windowDestroyed()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace vm

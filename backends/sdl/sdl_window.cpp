@@ -74,7 +74,9 @@ bool SdlWindow::open(int scale, std::string& why) {
     SDL_Rect usable;
     if (scale <= 0) scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? defaultWindowScale(usable.w, usable.h) : 1;
     else scale = fittingScale(scale);
-    win_ = SDL_CreateWindow(kCaption, 0, 0, kClientWidth * scale, kClientHeight * scale, SDL_WINDOW_HIDDEN);
+    windowedW_ = kClientWidth * scale;
+    windowedH_ = kClientHeight * scale;
+    win_ = SDL_CreateWindow(kCaption, 0, 0, windowedW_, windowedH_, SDL_WINDOW_HIDDEN);
     if (!win_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -132,6 +134,14 @@ void SdlWindow::show() {
 }
 
 void SdlWindow::present(Driver& driver) {
+    // The picture's scale and place come from the window's size as the X
+    // server has it at this present: a size SDL did not follow is made its
+    // own first, and the logical size then sets the offset and the scale
+    // from it (every time, so nothing earlier can leave them stale).
+    int realW = 0, realH = 0, sdlW = 0, sdlH = 0;
+    SDL_GetWindowSize(win_, &sdlW, &sdlH);
+    if (realWindowSize(win_, realW, realH) && (realW != sdlW || realH != sdlH)) SDL_SetWindowSize(win_, realW, realH);
+    SDL_RenderSetLogicalSize(ren_, kClientWidth, kClientHeight);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
@@ -152,9 +162,14 @@ void SdlWindow::present(Driver& driver) {
 }
 
 void SdlWindow::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(win_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fullscreen_) askForCloseOnlyFrame(win_, kCaption);  // in case leaving fullscreen gave the frame back
+    // Under X11 the window manager keeps the state, and SDL sees a window
+    // it resizes; elsewhere SDL's own fullscreen.
+    bool entering = false;
+    if (!toggleFullscreenByWindowManager(win_, windowedW_, windowedH_, place_, entering)) {
+        entering = !(SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN);
+        SDL_SetWindowFullscreen(win_, entering ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    if (!entering) askForCloseOnlyFrame(win_, kCaption);  // in case leaving fullscreen gave the frame back
 }
 
 void SdlWindow::raise() {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "backends/sdl/x11_frame.h"
+
 namespace vm {
 class Driver;
 
@@ -25,8 +27,11 @@ public:
     // is the default one for this screen.
     bool open(int scale, std::string& why);
     void show();
-    // Composes the game's frame straight into the window's texture and shows it.
+    // Composes the game's frame straight into the window's texture and shows
+    // it, scaled and placed for the window's real size at that moment.
     void present(Driver& driver);
+    // In or out of fullscreen, whichever the window is not in now (under
+    // X11 as the window manager has it).
     void toggleFullscreen();
     void raise();  // to the front, as a second start asks
     SDL_Window* sdl() const { return win_; }
@@ -42,7 +47,8 @@ private:
     SDL_Window* win_ = nullptr;
     SDL_Renderer* ren_ = nullptr;
     SDL_Texture* tex_ = nullptr;
-    bool fullscreen_ = false;
+    int windowedW_ = 0, windowedH_ = 0;  // the size it opened at
+    WindowPlace place_;                   // where it was before fullscreen
     std::string renderer_;
 };
 

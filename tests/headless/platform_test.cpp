@@ -303,10 +303,10 @@ TEST(HeadlessScript, WritesAShotAStateDumpAndATrace) {
     dir.writeAllAssets();
     dir.write("run.txt",
               "# first start: the settings screen\n"
-              "at 500 shot " + dir.file("settings.png") + "\n"
+              "at 500 shot settings.png   # beside the script\n"
               "at 600 down down   # the second speed class\n"
               "at 700 up down\n"
-              "at 800 state " + dir.file("state.json") + "\n"
+              "at 800 state state.json\n"
               "at 900 quit\n");
     std::string err;
     ASSERT_EQ(runGame("--headless --script " + dir.file("run.txt") + " --game-dir " + dir.path() + " --trace " +

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cctype>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "backends/posix/outputs.h"
 #include "backends/desktop/sdl_picture.h"
 #include "data/settings_files.h"
 #include "formats/sjis.h"
@@ -487,12 +489,14 @@ TEST(Outputs, NoneTakesThePlaceOfAnInputAndEachIsWritable) {
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("missing/t.txt")}, "", "does not exist"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", dir.file("folder")}, "", "a folder, not a file"},
         {{"--headless", "--script", dir.file("s.txt"), "--trace", "/dev/full"}, "", "a device, not a file"},
-        {{}, "at 1000 shot " + dir.file("D_System") + "\n", "s2.txt:1: shot"},
-        {{}, "at 10 down enter\nat 1000 state " + dir.file("fontcfg.txt") + "\n", "s2.txt:2: state"},
-        {{}, "at 1000 shot " + picture + "\n", "a file of the game folder"},
-        {{}, "at 1000 shot " + dir.file("s2.txt") + "\n", "it is the script"},
-        {{}, "at 1000 state " + dir.file("folder") + "\n", "a folder, not a file"},
-        {{}, "at 1000 state " + dir.file("no/such/folder.json") + "\n", "does not exist"},
+        // A script's own outputs, named relative to its folder (the game folder here).
+        {{}, "at 1000 shot D_System\n", "s2.txt:1: shot"},
+        {{}, "at 10 down enter\nat 1000 state fontcfg.txt\n", "s2.txt:2: state"},
+        {{}, "at 1000 shot charact/mode.dsg\n", "a file of the game folder"},
+        {{}, "at 1000 shot s2.txt\n", "it is the script"},
+        {{}, "at 1000 state folder\n", "a folder, not a file"},
+        {{}, "at 1000 state no/such/folder.json\n", "does not exist"},
+        {{}, "at 1000 shot valmerio\n", "a file of the game folder"},
     };
     for (Case& c : cases) {
         if (!c.script.empty()) {
@@ -522,13 +526,15 @@ TEST(Outputs, AnUnwritableTargetIsRefusedBeforeTheRun) {
     if (!who) GTEST_SKIP() << "no ordinary user to run as (setpriv, nobody)";
     TempGameDir dir, out(false);
     dir.writeAllAssets();
-    dir.write("s.txt", "at 1000 shot " + out.file("locked/shot.png") + "\nat 2000 quit\n");
+    dir.write("s.txt", "at 1000 shot locked/shot.png\nat 2000 quit\n");
     fs::create_directory(out.file("locked"));
     chownTree(dir.path(), *who);
     chownTree(out.path(), *who);
     ::chmod(out.file("locked").c_str(), 0555);
     const std::string errFile = dir.file("stderr.txt");
-    Child game(asOrdinaryUser({"--headless", "--script", dir.file("s.txt"), "--game-dir", dir.path()}, *who),
+    Child game(asOrdinaryUser({"--headless", "--script", dir.file("s.txt"), "--game-dir", dir.path(), "--output-dir",
+                               out.path()},
+                              *who),
                {{"HOME=" + dir.path()}, "", errFile});
     EXPECT_EQ(game.waitExit(), 2);
     const std::string err = vmtest::slurp(errFile);
@@ -536,6 +542,112 @@ TEST(Outputs, AnUnwritableTargetIsRefusedBeforeTheRun) {
     EXPECT_TRUE(contains(err, "permission denied")) << err;
     EXPECT_FALSE(fs::exists(dir.file("D_System")));  // nothing ran
     EXPECT_TRUE(fs::is_empty(out.file("locked")));
+}
+
+// A script writes only within its own folder (or the one --output-dir
+// names), whoever sent it: an absolute name, a "..", or a link that leads
+// out is refused before anything runs, with the line, and nothing outside
+// changes. Inside, subfolders and links that stay inside are followed, and
+// the names mean the same from whatever folder the run starts.
+TEST(Outputs, AScriptWritesOnlyWithinItsFolder) {
+    TempGameDir dir, bug(false), other(false), chosen(false);
+    dir.writeAllAssets();
+    other.write("victim.txt", "mine");
+    fs::create_directory(bug.file("sub"));
+    fs::create_directory_symlink(bug.file("sub"), bug.file("inner"));
+    fs::create_directory_symlink(other.path(), bug.file("out"));
+    fs::create_symlink(other.file("victim.txt"), bug.file("victim.txt"));
+    fs::create_symlink(other.file("nothing.png"), bug.file("outward.png"));  // to a file not made yet
+    fs::create_symlink("nowhere/x.png", bug.file("dangling.png"));
+    fs::create_symlink("sub/t.png", bug.file("inlink.png"));
+    auto listing = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto outside = listing(other.path());
+    auto outsideUntouched = [&] {
+        EXPECT_EQ(other.read("victim.txt"), "mine");
+        EXPECT_EQ(listing(other.path()), outside) << "a file was written outside the script's folder";
+    };
+    struct Refused {
+        std::string line;
+        std::string says;
+    } refused[] = {
+        {"shot " + other.file("x.png"), "an absolute name"},
+        {"shot ../x.png", "'..' leads out of the folder " + bug.path()},
+        {"state sub/../../x.json", "'..' leads out"},
+        {"state out/x.json", "a link on its way leads out of the folder " + bug.path() + " (to " + other.path() + ")"},
+        {"state victim.txt", "a link that leads out of the folder " + bug.path() + " (to " + other.file("victim.txt") + ")"},
+        {"shot outward.png", "a link that leads out of the folder " + bug.path() + " (to " + other.file("nothing.png") + ")"},
+        {"shot dangling.png", "a link to nothing (nowhere/x.png)"},
+        {"shot sub/", "names a folder, not a file"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.line);
+        bug.write("s.txt", "at 500 " + r.line + "\nat 600 quit\n");
+        const Outcome o = runExe({"--headless", "--script", bug.file("s.txt"), "--game-dir", dir.path()});
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_TRUE(contains(o.err, bug.file("s.txt") + ":1: " + r.line + ": " + r.says)) << o.err;
+        EXPECT_FALSE(dir.exists("D_System")) << "the run started";
+        outsideUntouched();
+    }
+
+    // Within: beside the script, in a subfolder, through links that stay
+    // inside (the link itself stays a link).
+    bug.write("s.txt", "at 500 shot a.png\nat 500 state sub/b.json\nat 500 shot inner/c.png\nat 500 shot inlink.png\nat 600 quit\n");
+    Outcome o = runExe({"--headless", "--script", bug.file("s.txt"), "--game-dir", dir.path()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* f : {"a.png", "sub/b.json", "sub/c.png", "sub/t.png"}) EXPECT_TRUE(bug.exists(f)) << f;
+    EXPECT_TRUE(fs::is_symlink(bug.file("inlink.png")));
+    outsideUntouched();
+    // A folder named on the command line takes them instead.
+    fs::create_directory(chosen.file("sub"));
+    fs::create_directory(chosen.file("inner"));
+    o = runExe({"--headless", "--script", bug.file("s.txt"), "--game-dir", dir.path(), "--output-dir", chosen.path()});
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* f : {"a.png", "sub/b.json", "inner/c.png", "inlink.png"}) EXPECT_TRUE(chosen.exists(f)) << f;
+    o = runExe({"--headless", "--script", bug.file("s.txt"), "--game-dir", dir.path(), "--output-dir", bug.file("nowhere")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(contains(o.err, "--output-dir " + bug.file("nowhere") + " does not exist")) << o.err;
+    o = runExe({"--output-dir", chosen.path()});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(contains(o.err, "--output-dir goes with --headless")) << o.err;
+}
+
+// The check and the write are apart in time: a link put in the way after
+// the check is not followed, and a file of the name is replaced, never
+// written through (a link or a second name of another file stays as it
+// was).
+TEST(Outputs, ALinkPutInTheWayAfterTheCheckIsNotFollowed) {
+    TempGameDir bug(false), other(false);
+    other.write("victim.txt", "mine");
+    fs::create_directory(bug.file("sub"));
+    vm::OutputFolder folder;
+    std::string why;
+    ASSERT_TRUE(folder.open(bug.path(), why)) << why;
+    std::string inSub, plain, twin;
+    ASSERT_EQ(folder.place("sub/x.png", inSub), "");
+    ASSERT_EQ(folder.place("y.png", plain), "");
+    ASSERT_EQ(folder.place("h.txt", twin), "");
+    // After the check: the subfolder becomes a link out, the names links or
+    // second names of a file outside.
+    fs::rename(bug.file("sub"), bug.file("sub.old"));
+    fs::create_directory_symlink(other.path(), bug.file("sub"));
+    fs::create_symlink(other.file("victim.txt"), bug.file("y.png"));
+    fs::create_hard_link(other.file("victim.txt"), bug.file("h.txt"));
+    EXPECT_TRUE(contains(folder.write(inSub, "data"), "a link or a file took the place of a folder"));
+    EXPECT_EQ(folder.write(plain, "data"), "");
+    EXPECT_EQ(folder.write(twin, "data"), "");
+    EXPECT_EQ(other.read("victim.txt"), "mine");
+    EXPECT_FALSE(other.exists("x.png"));
+    EXPECT_FALSE(fs::is_symlink(bug.file("y.png")));
+    EXPECT_EQ(bug.read("y.png"), "data");
+    EXPECT_EQ(bug.read("h.txt"), "data");
+    size_t left = 0;
+    for (const auto& e : fs::directory_iterator(bug.path())) left += e.path().filename().string().find(".tmp") != std::string::npos;
+    EXPECT_EQ(left, 0u) << "a temporary file was left";
 }
 
 // Options and scripts a player may get wrong: each refused with a line that

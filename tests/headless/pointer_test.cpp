@@ -197,7 +197,7 @@ TEST(Pointer, ScriptsClickAndSayWhatIsWrongWithABadClick) {
     dir.writeAllAssets();
     const std::string script = dir.file("s.txt"), state = dir.file("s.json"), err = dir.file("err.txt");
     dir.write("s.txt", "at 500 click " + std::to_string(kSettingsX) + " " + std::to_string(kSettingsY[2]) +
-                           "\nat 1500 click 368 266   # the second font\nat 2500 state " + state + "\nat 2600 quit\n");
+                           "\nat 1500 click 368 266   # the second font\nat 2500 state s.json\nat 2600 quit\n");
     vmtest::Child ok({VALMERIO_EXE, "--headless", "--script", script, "--game-dir", dir.path()}, {{}, "", err});
     ASSERT_EQ(ok.waitExit(), 0) << vmtest::slurp(err);
     const std::string json = vmtest::slurp(state);

@@ -198,9 +198,13 @@ XServer::XServer(const std::string& screen) {
 }
 
 XServer::~XServer() {
+    stop();
+    if (!wmLog_.empty()) std::filesystem::remove(wmLog_);
+}
+
+void XServer::stop() {
     wm_.end();
     xvfb_.end();
-    if (!wmLog_.empty()) std::filesystem::remove(wmLog_);
 }
 
 std::string XServer::x(const std::string& command, Millis limit) const {
@@ -216,6 +220,20 @@ bool XServer::startWindowManager(const std::string& wm, const std::vector<std::s
     wm_ = Child(argv, SpawnOptions{{"DISPLAY=" + display_}, "", wmLog_, -1});
     // A window manager that runs says so on the root window.
     return waitUntil([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
+}
+
+std::vector<std::string> mountNamespace(const std::string& probeDir) {
+    if (!commandExists("unshare")) return {};
+    const std::vector<std::vector<std::string>> ways = {
+        {"unshare", "--user", "--map-root-user", "--mount"},
+        {"unshare", "--mount"},  // root without user namespaces
+    };
+    for (const auto& way : ways) {
+        std::string cmd;
+        for (const auto& w : way) cmd += w + " ";
+        if (sh(cmd + "sh -c 'mount -t tmpfs -o size=16k tmpfs " + probeDir + " && echo ok' 2>/dev/null") == "ok") return way;
+    }
+    return {};
 }
 
 std::string slurp(const std::string& path) {

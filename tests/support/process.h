@@ -78,6 +78,9 @@ public:
     bool startWindowManager(const std::string& wm = "openbox", const std::vector<std::string>& args = {});
     // What the window manager said on stderr (to show when it did not start).
     std::string windowManagerLog() const { return slurp(wmLog_); }
+    // Ends the window manager and the server now (a display that goes away
+    // under its clients).
+    void stop();
     ~XServer();
 
 private:
@@ -86,5 +89,9 @@ private:
 };
 
 
+// The command under which a tmpfs can be mounted in a mount namespace of
+// its own here (a user namespace too, where those are allowed; else root's
+// own), tried on `probeDir`; empty when there is none.
+std::vector<std::string> mountNamespace(const std::string& probeDir);
 
 }  // namespace vmtest

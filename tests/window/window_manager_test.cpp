@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -63,6 +64,35 @@ protected:
         std::ifstream in(file, std::ios::binary);
         vm::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
         return vm::SdlPictureDecoder().decode(bytes, nullptr);
+    }
+    // How many pixels of the screen differ from `expected` drawn at (left,
+    // top) at `scale` (and, scaled, black all around it), once the screen
+    // settles on it; 0 when it does.
+    size_t shows(const vm::Frame& expected, const std::string& file, int left, int top, int scale) {
+        size_t differ = ~size_t(0);
+        waitUntil([&] {
+            auto img = screenshot(file);
+            if (!img) return false;
+            differ = 0;
+            for (int y = 0; y < img->height; ++y)
+                for (int xx = 0; xx < img->width; ++xx) {
+                    const int fx = (xx - left) / scale, fy = (y - top) / scale;
+                    const bool inside = xx >= left && y >= top && fx < expected.width && fy < expected.height;
+                    if (inside) differ += img->pixels[size_t(y * img->width + xx)] != expected.pixels[size_t(fy * expected.width + fx)];
+                    else if (scale > 1) differ += img->pixels[size_t(y * img->width + xx)] != 0;  // black borders
+                }
+            return differ == 0;
+        }, Millis(20000));
+        return differ;
+    }
+    // The picture of the settings screen a first start shows, headless.
+    static vm::Frame settingsScreen(const std::string& gameDir) {
+        vmtest::Run run(gameDir);
+        Player p(run);
+        run.start();
+        p.until([&] { return p.on(vm::screen::SettingsSpeed); });
+        run.advanceBy(500);
+        return run.frame();
     }
     // The frame's width above the window, as the window manager says.
     int frameTop(const std::string& win) {
@@ -199,15 +229,8 @@ TEST_F(WindowManager, FullscreenIsSharpAndCentredAndComesBack) {
     TempGameDir head(false), real(false);
     copyBuiltGame(head.path());
     copyBuiltGame(real.path(), true);
-    vm::Frame expected;
-    {
-        vmtest::Run run(head.path());
-        Player p(run);
-        run.start();
-        ASSERT_TRUE(p.until([&] { return p.on(vm::screen::SettingsSpeed); }));
-        run.advanceBy(500);
-        expected = run.frame();
-    }
+    const vm::Frame expected = settingsScreen(head.path());
+    ASSERT_EQ(expected.width, 731);
     const std::string err = real.file("stderr.txt");
     Child game({real.file("valmerio"), "--game-dir", real.path()},
                {{"DISPLAY=" + xserver_->display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
@@ -222,23 +245,7 @@ TEST_F(WindowManager, FullscreenIsSharpAndCentredAndComesBack) {
     ASSERT_EQ(windowed.h, 544);
 
     // Where the game's frame should be on the screen, at what scale.
-    auto shows = [&](int left, int top, int scale) {
-        size_t differ = ~size_t(0);
-        waitUntil([&] {
-            auto img = screenshot(real.file("screen.png"));
-            if (!img) return false;
-            differ = 0;
-            for (int y = 0; y < img->height; ++y)
-                for (int xx = 0; xx < img->width; ++xx) {
-                    const int fx = (xx - left) / scale, fy = (y - top) / scale;
-                    const bool inside = xx >= left && y >= top && fx < expected.width && fy < expected.height;
-                    if (inside) differ += img->pixels[size_t(y * img->width + xx)] != expected.pixels[size_t(fy * expected.width + fx)];
-                    else if (scale > 1) differ += img->pixels[size_t(y * img->width + xx)] != 0;  // black borders
-                }
-            return differ == 0;
-        }, Millis(20000));
-        return differ;
-    };
+    auto shows = [&](int left, int top, int scale) { return WindowManager::shows(expected, real.file("screen.png"), left, top, scale); };
     EXPECT_EQ(shows(windowed.x, windowed.y, 1), 0u) << "windowed";
 
     x("xdotool key alt");  // Alt alone: no key of the game's
@@ -257,6 +264,96 @@ TEST_F(WindowManager, FullscreenIsSharpAndCentredAndComesBack) {
     game.signal(SIGTERM);
     EXPECT_EQ(game.waitExit(), 0);
 }
+
+// Alt+Enter taken late, while the window manager hides the window: the
+// key that shows the desktop or goes to another one pressed right after
+// it, while the game is busy (stopped here, so that it takes the key only
+// once the window is hidden). It once went through SDL's own fullscreen,
+// which then wrote the window's state where the window manager does not
+// look: openbox kept the window fullscreen while the game and SDL took it
+// for windowed at the fullscreen size, and from such a state a windowed
+// window could be drawn at the fullscreen offset. The window manager keeps
+// the state now: the window comes back windowed, its picture where it
+// belongs, and Alt+Enter goes on switching both ways.
+struct LateCase {
+    const char* wm;
+    const char* hide;  // the window manager's own keys
+    const char* back;
+    friend void PrintTo(const LateCase& c, std::ostream* os) { *os << c.wm << " " << c.hide; }
+};
+
+class LateToggle : public WindowManager, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateToggle, TheWindowManagerKeepsTheStateAndThePictureFollows) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().wm));
+    if (IsSkipped()) return;
+    TempGameDir head(false), real(false);
+    copyBuiltGame(head.path());
+    copyBuiltGame(real.path(), true);
+    const vm::Frame expected = settingsScreen(head.path());
+    ASSERT_EQ(expected.width, 731);
+    const std::string err = real.file("stderr.txt");
+    Child game({real.file("valmerio"), "--game-dir", real.path()},
+               {{"DISPLAY=" + xserver_->display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
+                 "XDG_RUNTIME_DIR=" + real.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                "", err});
+    const std::string win = waitForWindow(err);
+    ASSERT_FALSE(win.empty()) << slurp(err);
+    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("select screen 12") != std::string::npos; }));
+    x("xdotool windowactivate --sync " + win, Millis(10000));
+    const Geometry windowed = geometry(win);
+    ASSERT_EQ(windowed.w, 731);
+    ASSERT_EQ(windowed.h, 544);
+    const std::string screen = real.file("screen.png");
+    auto fullscreen = [&] { const Geometry g = geometry(win); return g.w == 1600 && g.h == 1200; };
+    auto toggles = [&] {
+        const std::string t = slurp(err);
+        size_t n = 0;
+        for (size_t at = t.find("fullscreen toggled"); at != std::string::npos; at = t.find("fullscreen toggled", at + 1)) ++n;
+        return n;
+    };
+    auto mapState = [&] {
+        std::smatch m;
+        const std::string info = x("xwininfo -id " + win);
+        return std::regex_search(info, m, std::regex(R"(Map State:\s+(\w+))")) ? m[1].str() : std::string();
+    };
+    x("xdotool key alt+Return");
+    ASSERT_TRUE(waitUntil(fullscreen)) << x("xwininfo -id " + win);
+    EXPECT_EQ(shows(expected, screen, (1600 - 2 * 731) / 2, (1200 - 2 * 544) / 2, 2), 0u) << "fullscreen";
+
+    game.signal(SIGSTOP);
+    x("xdotool key alt+Return");
+    x(std::string("xdotool key ") + GetParam().hide);
+    const bool hidden = waitUntil([&] { return mapState() == "IsUnMapped"; });
+    game.signal(SIGCONT);
+    ASSERT_TRUE(hidden) << GetParam().hide << " did not hide the window";
+    ASSERT_TRUE(waitUntil([&] { return toggles() == 2; })) << slurp(err);
+    x(std::string("xdotool key ") + GetParam().back);
+    ASSERT_TRUE(waitUntil([&] { return mapState() == "IsViewable"; })) << GetParam().back << " did not show the window";
+    x("xdotool windowactivate --sync " + win, Millis(10000));
+    EXPECT_TRUE(waitUntil([&] { return geometry(win) == windowed; })) << "not back windowed: " << x("xwininfo -id " + win);
+    EXPECT_EQ(shows(expected, screen, windowed.x, windowed.y, 1), 0u) << "windowed after the late Alt+Enter";
+
+    x("xdotool key alt+Return");
+    EXPECT_TRUE(waitUntil(fullscreen)) << x("xwininfo -id " + win);
+    EXPECT_EQ(shows(expected, screen, (1600 - 2 * 731) / 2, (1200 - 2 * 544) / 2, 2), 0u) << "fullscreen again";
+    x("xdotool key alt+Return");
+    EXPECT_TRUE(waitUntil([&] { return geometry(win) == windowed; })) << x("xwininfo -id " + win);
+    EXPECT_EQ(shows(expected, screen, windowed.x, windowed.y, 1), 0u) << "windowed again";
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, LateToggle,
+                         ::testing::Values(LateCase{"openbox", "super+d", "super+d"},
+                                           LateCase{"openbox", "super+F2", "super+F1"},
+                                           LateCase{"icewm", "ctrl+alt+2", "ctrl+alt+1"}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.wm) + "_" + info.param.hide;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // A second start says so on stderr, opens nothing, writes nothing, and the
 // running window comes to the front over another one.
