@@ -85,6 +85,19 @@ for which in "$game" ${anchor:+"$anchor/game"}; do
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null bench/window_probe.sh "$which" 10 "$screen"
   done
 done
+# The same menu played into a sound server, as on a player's desktop: the
+# server asks for the stream in pieces of a quarter of the mixer's buffer.
+. bench/lib/sound_server.sh
+if ss_start; then
+  echo "  into a sound server (PulseAudio, a null sink):"
+  for which in "$game" ${anchor:+"$anchor/game"}; do
+    [ "$which" = "$game" ] || echo "  the anchor, into the sound server:"
+    SDL_AUDIODRIVER=pulseaudio bench/window_probe.sh "$which" 10 menu
+  done
+  ss_stop
+else
+  echo "  (no sound server measured: pulseaudio is not installed; scripts/install-deps.sh --tests installs it)"
+fi
 echo
 echo "== Timer accuracy of the real window"
 bench/timer_accuracy.sh "$game" 10

@@ -77,6 +77,7 @@ try {
   await page.goto(s.url);
   await page.waitFor(() => document.documentElement.dataset.state === 'ready', null, 60000);
   await clickGame(page, 5, 5);
+  await page.waitFor(() => document.documentElement.dataset.state === 'running', null, 60000);
   const st = () => page.evaluate(() => window.valmerio.state());
   await page.waitFor(() => window.valmerio.state().selectScreen === 12, null, 60000);
   await page.press('Enter');
@@ -92,7 +93,9 @@ try {
   }
   await page.waitFor(() => window.valmerio.audio.music.source !== null, null, 30000);
   const audio = await page.evaluate(() => window.valmerio.audio.ctx.state);
-  await sleep(8000);  // settled: the menu's tune decoded and looping, the ones before it let go
+  // Settled: the menu's tune decoded and looping, the ones before it let go,
+  // and the controller watch let go half a minute after the last key.
+  await sleep(35000);
   const all = tree();
   const xvfb = all.filter(([, comm]) => comm === 'Xvfb').map(([p]) => p);
   const browser = all.filter(([, comm]) => comm !== 'Xvfb').map(([p]) => p);

@@ -15,7 +15,12 @@ echo "== The browser edition (headless Chromium), beside the desktop"
 VALMERIO_WEB_SITE="$PWD/build-web/site" NODE_PATH="$PWD/tests/web/node_modules" node bench/web_figures.mjs "$credits" "$effect"
 # The first game frame and the idle main menu in each engine, measured
 # alike through the browser tests' engine layer.
-echo "== The browser edition in each engine"
+# They play into a sound server of the bench's own, as on a player's desktop
+# (without one Firefox plays into its stand-in device).
+. bench/lib/sound_server.sh
+trap ss_stop EXIT
+if ss_start; then echo "== The browser edition in each engine, sound into a sound server (PulseAudio, a null sink)"
+else echo "== The browser edition in each engine (no sound server: pulseaudio is not installed)"; fi
 for engine in chromium firefox webkit; do
   VALMERIO_WEB_SITE="$PWD/build-web/site" node bench/web_engine_figures.mjs "$engine"
 done

@@ -16,7 +16,7 @@ declare -A sets=(
   [npm]="npm"
   [tests]="@player @web chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
            googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
-           desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8"
+           desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8 pulseaudio"
 )
 
 usage() {

@@ -45,7 +45,7 @@ player=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-m
 web=(emscripten node-acorn libstb-dev opus-tools ffmpeg python3)
 bench=(chromium firefox-esr webkit2gtk-driver gstreamer1.0-plugins-base gstreamer1.0-plugins-good
        googletest libgtest-dev libbenchmark-dev clang xvfb xdotool x11-utils imagemagick openbox icewm
-       desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8)
+       desktop-file-utils appstream dpkg-dev lintian time mecab mecab-ipadic-utf8 pulseaudio)
 
 # A player's bare machine, as a user: sudo for apt, the player's set only.
 run play.sh none 1000 --scale 2

@@ -92,7 +92,8 @@ async function startChromium() {
 // Without a sound device Firefox keeps every AudioContext suspended (its
 // currentTime stays 0) whatever the autoplay policy says; it is given its
 // own stand-in device (the mock audio backend of its test builds' prefs),
-// so that the audio graph runs as on a machine with a sound card.
+// so that the audio graph runs as on a machine with a sound card. Given a
+// sound server (PULSE_SERVER, as the benchmarks start one) it plays there.
 async function startFirefox() {
   const { default: puppeteer } = await import('puppeteer-core');
   const browser = await puppeteer.launch({
@@ -101,7 +102,7 @@ async function startFirefox() {
     headless: true,
     protocolTimeout: 600000,
     timeout: 60000,
-    extraPrefsFirefox: { 'media.cubeb.force_mock_context': true, 'media.autoplay.default': 0 },
+    extraPrefsFirefox: { 'media.cubeb.force_mock_context': !process.env.PULSE_SERVER, 'media.autoplay.default': 0 },
   });
   return {
     name: 'firefox',

@@ -528,7 +528,7 @@
     const shownCtx = shown.getContext('2d', { alpha: false });
     const image = shownCtx.createImageData(W, H);
     let timer = 0, pumping = false, framePending = false;
-    const pads = gamepads(game, now);
+    const pads = gamepads(game, now, () => l.repump());
     const l = {
       stop(why, detail) {
         clearTimeout(timer);
@@ -670,9 +670,36 @@
   // Game controllers through the Gamepad interface: what each holds is
   // handed to the game, which maps it as on the desktop (d-pad and left
   // stick the arrows, A Enter, B Shift).
-  function gamepads(game, now) {
+  // Game controllers. A browser looks for them as long as the page listens
+  // (Chromium 250 times a second, more than the whole idle game costs), so
+  // the page listens while one is connected, in a browser where one was
+  // used before, and for half a minute after the player's last key, click or
+  // touch; a controller first picked up after that is seen at the next one.
+  function gamepads(game, now, wake) {
+    const listenMs = 30000, usedKey = 'valmerio-pad-used';
     const padsSeen = new Set();
-    const list = () => (navigator.getGamepads ? navigator.getGamepads() : []);
+    let used = false;
+    try { used = localStorage.getItem(usedKey) === '1'; } catch (e) { /* storage refused: listen by input only */ }
+    let listening = false, quietTimer = 0;
+    const connectedNow = () => wake();
+    const listen = () => {
+      if (!listening) {
+        listening = true;
+        addEventListener('gamepadconnected', connectedNow);
+      }
+      clearTimeout(quietTimer);
+      if (!used) quietTimer = setTimeout(quiet, listenMs);
+    };
+    // Let go (the browser stops looking); a controller read makes `used`.
+    function quiet() {
+      if (used) return;
+      listening = false;
+      removeEventListener('gamepadconnected', connectedNow);
+    }
+    for (const t of ['keydown', 'pointerdown', 'touchstart']) addEventListener(t, listen, { capture: true, passive: true });
+    document.addEventListener('visibilitychange', () => { if (!document.hidden) listen(); });
+    listen();
+    const list = () => (listening && navigator.getGamepads ? navigator.getGamepads() : []);
     return {
       connected() {
         for (const gp of list()) if (gp && gp.connected !== false) return true;
@@ -690,6 +717,11 @@
         for (const index of padsSeen) if (!here.has(index)) game.padGone(index, now());
         padsSeen.clear();
         for (const index of here) padsSeen.add(index);
+        if (here.size && !used) {
+          used = true;
+          clearTimeout(quietTimer);
+          try { localStorage.setItem(usedKey, '1'); } catch (e) { /* remembered for this visit only */ }
+        }
       },
     };
   }
