@@ -9,6 +9,7 @@
 # that both see the same machine.
 # usage: bench/startup.sh [GAME_DIR] [RUNS] [ANCHOR_GAME_DIR]
 set -euo pipefail
+. "$(dirname "$0")/lib/returning_player.sh"
 src=${1:-build/game}
 runs=${2:-21}
 anchor=${3:-}
@@ -19,11 +20,7 @@ trap 'rm -rf "$work"' EXIT
 prepare() {
   mkdir -p "$work/$2"
   cp -r "$1"/. "$work/$2"/
-  printf ' !\r\n !\r\n !\r\n' > "$work/$2/D_System"
-  printf '%s\r\n' "「ヴァルメリオ」 第1巻　　文字設定" "フォント種類 0･ザルディオフォント　1･システム（ゴシック） 2･システム(明朝体)" \
-    " 0 " "オリジナルフォントＸズレ補正 -10～10" " 0 " "オリジナルフォントＹズレ補正 -10～10" " 0 " \
-    "おまけファイル生成ドライブ名（改行だけも可）" "A" "" "" "(C) 2026 ヴァルメリオ制作チーム" \
-    | iconv -f UTF-8 -t CP932 > "$work/$2/fontcfg.txt"
+  returning_player "$work/$2"
 }
 prepare "$src" game
 builds=(game)

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { serve } = await import(path.resolve(here, '../tests/web/harness.mjs'));
-const { startEngine } = await import(path.resolve(here, '../tests/web/engines.mjs'));
+const { startEngine, clickGame } = await import(path.resolve(here, '../tests/web/engines.mjs'));
 
 const name = process.argv[2];
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
@@ -39,13 +39,6 @@ const ticks = (pids) => pids.reduce((n, p) => {
   try { const f = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' '); return n + Number(f[11]) + Number(f[12]); } catch { return n; }
 }, 0);
 
-async function clickGame(page, x, y) {
-  const [px, py] = await page.evaluate(([gx, gy]) => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return [r.left + (gx + 0.5) * r.width / 731, r.top + (gy + 0.5) * r.height / 544];
-  }, [x, y]);
-  await page.click(px, py);
-}
 
 const engine = await startEngine(name);
 const s = await serve({ rewrite: engine.serverRewrite });

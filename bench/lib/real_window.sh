@@ -2,6 +2,7 @@
 # folder under an Xvfb of its own, brought to one screen with real keys.
 #   rw_start GAME_DIR SCREEN [EXTRA_ENV...]   SCREEN: settings, menu or credits
 # sets $work (the copy), $disp, $game (the pid), $trace; rw_cleanup ends all.
+. bench/lib/returning_player.sh
 rw_xvfb= game=
 rw_cleanup() { for p in $game $rw_xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; if [ -n "${work:-}" ]; then rm -rf "$work"; fi; }
 
@@ -23,11 +24,7 @@ rw_start() {
   disp=:$(head -1 "$work/display")
   [ "$disp" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
   if [ "$screen" != settings ]; then
-    printf ' !\r\n !\r\n !\r\n' > "$work/D_System"   # speed class 1, greeting and an episode seen
-    printf '%s\r\n' "「ヴァルメリオ」 第1巻　　文字設定" "フォント種類 0･ザルディオフォント　1･システム（ゴシック） 2･システム(明朝体)" \
-      " 0 " "オリジナルフォントＸズレ補正 -10～10" " 0 " "オリジナルフォントＹズレ補正 -10～10" " 0 " \
-      "おまけファイル生成ドライブ名（改行だけも可）" "A" "" "" "(C) 2026 ヴァルメリオ制作チーム" \
-      | iconv -f UTF-8 -t CP932 > "$work/fontcfg.txt"
+    returning_player "$work"
   fi
   env DISPLAY="$disp" XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" VALMERIO_TRACE=1 "$@" \
     "$work/valmerio" --game-dir "$work" >/dev/null 2>"$trace" & game=$!

@@ -312,6 +312,15 @@ async function startWebKit() {
   }
 }
 
+// A click at a point of the game's picture (731×544), on a page of any engine.
+export async function clickGame(page, x, y) {
+  const [px, py] = await page.evaluate(([gx, gy]) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.left + (gx + 0.5) * r.width / 731, r.top + (gy + 0.5) * r.height / 544];
+  }, [x, y]);
+  await page.click(px, py);
+}
+
 export async function startEngine(name) {
   switch (name) {
     case 'chromium': return startChromium();

@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, readGolden } from './harness.mjs';
-import { startEngine } from './engines.mjs';
+import { startEngine, clickGame } from './engines.mjs';
 import { goldenWalks, playWalk } from './walk.mjs';
 
 const name = process.env.VALMERIO_ENGINE;
@@ -39,14 +39,6 @@ async function waitState(page, want, timeout = 60000) {
 const st = (page) => page.evaluate(() => window.valmerio.state());
 async function noProblems(page) {
   assert.deepEqual(await page.problems(), [], `the page logged errors in ${name}`);
-}
-// A point of the game's picture (731×544) in the viewport's CSS pixels.
-async function clickGame(page, x, y) {
-  const [px, py] = await page.evaluate(([gx, gy]) => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return [r.left + (gx + 0.5) * r.width / 731, r.top + (gy + 0.5) * r.height / 544];
-  }, [x, y]);
-  await page.click(px, py);
 }
 
 async function readyPage(url) {

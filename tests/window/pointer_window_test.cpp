@@ -17,6 +17,7 @@
 #include "backends/sdl/sdl_backend.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
+#include "tests/window/window_thread.h"
 
 using namespace vmtest;
 
@@ -127,39 +128,9 @@ TEST(PointerWindow, FingerTapsThroughTheWindowsLoop) {
     XServer xserver;
     ASSERT_TRUE(xserver.ok());
     TempGameDir dir;
-    setenv("DISPLAY", xserver.display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    std::mutex m;
-    std::string trace;
-    vm::SdlOptions opt{dir.path(), 1, "", [&](const std::string& line) {
-                           std::lock_guard<std::mutex> lock(m);
-                           trace += line + "\n";
-                       }};
-    std::atomic<bool> ended{false};
-    std::thread window([&] {
-        vm::runSdlGame(opt);
-        ended = true;
-    });
-    // Whatever happens below, the window is closed and its thread joined.
-    struct Closer {
-        std::thread& t;
-        std::atomic<bool>& ended;
-        ~Closer() {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            while (!ended) {
-                SDL_PushEvent(&quit);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            t.join();
-        }
-    } closer{window, ended};
-    auto now = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return trace;
-    };
-    auto seen = [&](const std::string& what) { return waitUntil([&] { return has(now(), what); }); };
+    WindowThread window(xserver, dir);
+    auto now = [&] { return window.trace(); };
+    auto seen = [&](const std::string& what) { return window.seen(what); };
     ASSERT_TRUE(seen("select screen 12")) << now();
     ASSERT_TRUE(seen("window shown"));
     auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {

@@ -23,6 +23,7 @@
 #include "backends/desktop/sdl_picture.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
+#include "tests/window/window_thread.h"
 
 using namespace vmtest;
 
@@ -242,42 +243,9 @@ TEST(Gamepad, AVirtualControllerPlaysThroughTheRealWindow) {
     XServer xserver;
     ASSERT_TRUE(xserver.ok());
     TempGameDir dir;
-    setenv("DISPLAY", xserver.display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    std::mutex m;
-    std::string trace;
-    vm::SdlOptions opt{dir.path(), 1, "", [&](const std::string& line) {
-                           std::lock_guard<std::mutex> lock(m);
-                           trace += line + "\n";
-                       }};
-    std::atomic<int> exitCode{-1};
-    std::atomic<bool> ended{false};
-    std::thread window([&] {
-        exitCode = vm::runSdlGame(opt);
-        ended = true;
-    });
-    // Whatever happens below, the window is closed and its thread joined.
-    struct Closer {
-        std::thread& t;
-        std::atomic<bool>& ended;
-        ~Closer() {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            while (!ended) {
-                SDL_PushEvent(&quit);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            t.join();
-        }
-    } closer{window, ended};
-    auto seen = [&](const std::string& what) {
-        return waitUntil([&] {
-            std::lock_guard<std::mutex> lock(m);
-            return has(trace, what);
-        });
-    };
-    ASSERT_TRUE(seen("select screen 12")) << trace;
+    WindowThread window(xserver, dir);
+    auto seen = [&](const std::string& what) { return window.seen(what); };
+    ASSERT_TRUE(seen("select screen 12")) << window.trace();
     xserver.x("xdotool windowfocus --sync $(xdotool search --classname valmerio | head -1)", Millis(10000));
 
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
@@ -285,13 +253,13 @@ TEST(Gamepad, AVirtualControllerPlaysThroughTheRealWindow) {
     ASSERT_GE(device, 0) << SDL_GetError();
     SDL_Joystick* pad = SDL_JoystickOpen(device);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
-    ASSERT_TRUE(seen("pad connected")) << trace;
+    ASSERT_TRUE(seen("pad connected")) << window.trace();
     // A press is held until the game has acted on it (`effect`), or for a
     // while past a tick, as a player's is; then let go.
     auto button = [&](SDL_GameControllerButton b, const char* down, const char* up, const char* effect = nullptr) {
         SDL_JoystickSetVirtualButton(pad, b, 1);
         EXPECT_TRUE(seen(down)) << down;
-        if (effect) EXPECT_TRUE(seen(effect)) << effect << ": " << trace;
+        if (effect) EXPECT_TRUE(seen(effect)) << effect << ": " << window.trace();
         else std::this_thread::sleep_for(std::chrono::milliseconds(150));
         SDL_JoystickSetVirtualButton(pad, b, 0);
         EXPECT_TRUE(seen(up)) << up;
@@ -304,10 +272,7 @@ TEST(Gamepad, AVirtualControllerPlaysThroughTheRealWindow) {
     button(SDL_CONTROLLER_BUTTON_B, "key down 16", "key up 16");
     button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, "key down 37", "key up 37");
     button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "key down 39", "key up 39");
-    {
-        std::lock_guard<std::mutex> lock(m);
-        trace.clear();
-    }
+    window.forget();
     // The left stick past half way is an arrow; back near the middle, let go.
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 30000);
     EXPECT_TRUE(seen("key down 40"));
@@ -318,5 +283,5 @@ TEST(Gamepad, AVirtualControllerPlaysThroughTheRealWindow) {
     // Pulled out while held: the key is let go.
     SDL_JoystickClose(pad);
     SDL_JoystickDetachVirtual(device);
-    EXPECT_TRUE(seen("key up 37")) << trace;
+    EXPECT_TRUE(seen("key up 37")) << window.trace();
 }

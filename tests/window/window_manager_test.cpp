@@ -41,6 +41,34 @@ protected:
                        "XDG_RUNTIME_DIR=" + gameDir, "ASAN_OPTIONS=detect_leaks=0"},
                       "", errFile});
     }
+    // A first start of a copy of the built game (its own executable) in a
+    // window, activated, on the settings screen; beside it the headless
+    // run's frame of that screen.
+    struct SettingsWindow {
+        TempGameDir head{false}, real{false};
+        vm::Frame expected;
+        std::string err, win;
+        Child game;
+        Geometry windowed;
+    };
+    void openSettingsWindow(SettingsWindow& w) {
+        copyBuiltGame(w.head.path());
+        copyBuiltGame(w.real.path(), true);
+        w.expected = settingsScreen(w.head.path());
+        ASSERT_EQ(w.expected.width, 731);
+        w.err = w.real.file("stderr.txt");
+        w.game = Child({w.real.file("valmerio"), "--game-dir", w.real.path()},
+                       {{"DISPLAY=" + xserver_->display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
+                         "XDG_RUNTIME_DIR=" + w.real.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                        "", w.err});
+        w.win = waitForWindow(w.err);
+        ASSERT_FALSE(w.win.empty()) << slurp(w.err);
+        ASSERT_TRUE(waitUntil([&] { return slurp(w.err).find("select screen 12") != std::string::npos; }));
+        x("xdotool windowactivate --sync " + w.win, Millis(10000));
+        w.windowed = geometry(w.win);
+        ASSERT_EQ(w.windowed.w, 731);
+        ASSERT_EQ(w.windowed.h, 544);
+    }
     std::string waitForWindow(const std::string& errFile) {
         std::string win;
         if (!waitUntil([&] { return slurp(errFile).find("window shown") != std::string::npos; })) return win;
@@ -226,23 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Managers, Frames,
 TEST_F(WindowManager, FullscreenIsSharpAndCentredAndComesBack) {
     ASSERT_NO_FATAL_FAILURE(start("openbox"));
     if (IsSkipped()) return;
-    TempGameDir head(false), real(false);
-    copyBuiltGame(head.path());
-    copyBuiltGame(real.path(), true);
-    const vm::Frame expected = settingsScreen(head.path());
-    ASSERT_EQ(expected.width, 731);
-    const std::string err = real.file("stderr.txt");
-    Child game({real.file("valmerio"), "--game-dir", real.path()},
-               {{"DISPLAY=" + xserver_->display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
-                 "XDG_RUNTIME_DIR=" + real.path(), "ASAN_OPTIONS=detect_leaks=0"},
-                "", err});
-    const std::string win = waitForWindow(err);
-    ASSERT_FALSE(win.empty()) << slurp(err);
-    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("select screen 12") != std::string::npos; }));
-    x("xdotool windowactivate --sync " + win, Millis(10000));
-    const Geometry windowed = geometry(win);
-    ASSERT_EQ(windowed.w, 731);
-    ASSERT_EQ(windowed.h, 544);
+    SettingsWindow w;
+    ASSERT_NO_FATAL_FAILURE(openSettingsWindow(w));
+    auto& [head, real, expected, err, win, game, windowed] = w;
 
     // Where the game's frame should be on the screen, at what scale.
     auto shows = [&](int left, int top, int scale) { return WindowManager::shows(expected, real.file("screen.png"), left, top, scale); };
@@ -287,23 +301,9 @@ class LateToggle : public WindowManager, public ::testing::WithParamInterface<La
 TEST_P(LateToggle, TheWindowManagerKeepsTheStateAndThePictureFollows) {
     ASSERT_NO_FATAL_FAILURE(start(GetParam().wm));
     if (IsSkipped()) return;
-    TempGameDir head(false), real(false);
-    copyBuiltGame(head.path());
-    copyBuiltGame(real.path(), true);
-    const vm::Frame expected = settingsScreen(head.path());
-    ASSERT_EQ(expected.width, 731);
-    const std::string err = real.file("stderr.txt");
-    Child game({real.file("valmerio"), "--game-dir", real.path()},
-               {{"DISPLAY=" + xserver_->display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy",
-                 "XDG_RUNTIME_DIR=" + real.path(), "ASAN_OPTIONS=detect_leaks=0"},
-                "", err});
-    const std::string win = waitForWindow(err);
-    ASSERT_FALSE(win.empty()) << slurp(err);
-    ASSERT_TRUE(waitUntil([&] { return slurp(err).find("select screen 12") != std::string::npos; }));
-    x("xdotool windowactivate --sync " + win, Millis(10000));
-    const Geometry windowed = geometry(win);
-    ASSERT_EQ(windowed.w, 731);
-    ASSERT_EQ(windowed.h, 544);
+    SettingsWindow w;
+    ASSERT_NO_FATAL_FAILURE(openSettingsWindow(w));
+    auto& [head, real, expected, err, win, game, windowed] = w;
     const std::string screen = real.file("screen.png");
     auto fullscreen = [&] { const Geometry g = geometry(win); return g.w == 1600 && g.h == 1200; };
     auto toggles = [&] {
