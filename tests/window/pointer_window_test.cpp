@@ -17,7 +17,7 @@
 #include "backends/sdl/sdl_backend.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tests/window/window_thread.h"
+#include "tests/window/game_window.h"
 
 using namespace vmtest;
 
@@ -55,13 +55,10 @@ TEST(PointerWindow, ClicksChooseTilesWindowedAndFullscreenAndTheRecordingReplays
         returningPlayer(*d);
     }
     const std::string script = files.file("session.txt"), err = files.file("stderr.txt");
-    Child game({VALMERIO_EXE, "--game-dir", real.path(), "--record", script},
-               {{"DISPLAY=" + xserver.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + files.path(),
-                 "ASAN_OPTIONS=detect_leaks=0"},
-                "", err});
+    Child game = startRecordingGame(xserver, real.path(), script, err, files.path());
     auto traced = [&](const std::string& what) { return waitUntil([&] { return has(slurp(err), what); }); };
-    ASSERT_TRUE(traced("window shown")) << slurp(err);
-    const std::string win = xserver.x("xdotool search --classname valmerio | head -1");
+    const std::string win = shownWindow(xserver, err);
+    ASSERT_FALSE(win.empty()) << slurp(err);
     xserver.x("xdotool windowactivate --sync " + win, Millis(10000));
     // One click, then the game's release of its key after the next tick.
     auto click = [&](const std::string& where, int button = 1) {

@@ -23,7 +23,7 @@
 #include "backends/desktop/sdl_picture.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tests/window/window_thread.h"
+#include "tests/window/game_window.h"
 
 using namespace vmtest;
 
@@ -48,13 +48,10 @@ TEST(Recording, ASessionInTheRealWindowReplaysToTheSameStateAndPicture) {
     TempGameDir real, replay, files(false);
     for (TempGameDir* d : {&real, &replay}) d->writeAllAssets(700);  // short tunes: the title's loops within seconds
     const std::string script = files.file("session.txt"), err = files.file("stderr.txt");
-    Child game({VALMERIO_EXE, "--game-dir", real.path(), "--record", script},
-               {{"DISPLAY=" + xserver.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + files.path(),
-                 "ASAN_OPTIONS=detect_leaks=0"},
-                "", err});
+    Child game = startRecordingGame(xserver, real.path(), script, err, files.path());
     auto traced = [&](const std::string& what) { return waitUntil([&] { return has(slurp(err), what); }); };
-    ASSERT_TRUE(traced("window shown")) << slurp(err);
-    const std::string win = xserver.x("xdotool search --classname valmerio | head -1");
+    const std::string win = shownWindow(xserver, err);
+    ASSERT_FALSE(win.empty()) << slurp(err);
     xserver.x("xdotool windowfocus --sync " + win, Millis(10000));
     // Held past a tick, as a player's key is; the next key once this one is seen.
     auto press = [&](const char* key) {

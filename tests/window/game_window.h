@@ -1,4 +1,5 @@
-// The game's real window run on a thread of the test, so that the test can
+// The game's real window as the window tests start it. WindowThread: the
+// game's real window run on a thread of the test, so that the test can
 // push events into SDL's queue as a device would: on the given X server,
 // on a game folder, its trace collected. It is closed and its thread joined
 // whichever way the test ends.
@@ -17,6 +18,22 @@
 #include "tests/support/process.h"
 
 namespace vmtest {
+
+// The game's executable in a window on `xserver`, recording its session
+// into `script`, its trace into `err`.
+inline Child startRecordingGame(const XServer& xserver, const std::string& gameDir, const std::string& script,
+                                const std::string& err, const std::string& runtimeDir) {
+    return Child({VALMERIO_EXE, "--game-dir", gameDir, "--record", script},
+                 {{"DISPLAY=" + xserver.display(), "VALMERIO_TRACE=1", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtimeDir,
+                   "ASAN_OPTIONS=detect_leaks=0"},
+                  "", err});
+}
+
+// The game's window once its trace says it is shown; empty if it never is.
+inline std::string shownWindow(const XServer& xserver, const std::string& err) {
+    if (!waitUntil([&] { return slurp(err).find("window shown") != std::string::npos; })) return {};
+    return xserver.x("xdotool search --classname valmerio | head -1");
+}
 
 class WindowThread {
 public:
