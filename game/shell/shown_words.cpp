@@ -1,15 +1,12 @@
 // What the picture shows in words, for a reader beside it (a screen
 // reader): the text of the message window and, while a selection screen
 // takes the keys, the choice under its cursor.
+#include "menus/tile_words.h"
 #include "shell/game.h"
 
 namespace vm {
 
 namespace {
-
-// The words on the tiles' pictures ("charact\mode.dsg", "charact\submode.dsg").
-constexpr const char32_t* kMenuTiles[4] = {U"コレクション", U"コスプレ版コレクション", U"サブメニュー", U"スタッフクレジット"};
-constexpr const char32_t* kSubmenuTiles[3] = {U"ごあいさつ", U"画像生成講座", U"おまけ画像コピー"};
 
 // Line `n` (from 0) of a panel's words.
 std::u32string lineOf(const std::u32string& words, int n) {
@@ -34,10 +31,10 @@ std::u32string Game::shownWords() const {
     if (tickMode == tick::Selecting) {
         switch (selectScreen) {
         case screen::MainMenu:
-            if (menuCursor >= 0 && menuCursor < 4) choice = kMenuTiles[menuCursor];
+            if (menuCursor >= 0 && menuCursor < 4) choice = kMenuTileWords[menuCursor].said();
             break;
         case screen::Submenu:
-            if (submenuCursor >= 0 && submenuCursor < 3) choice = kSubmenuTiles[submenuCursor];
+            if (submenuCursor >= 0 && submenuCursor < 3) choice = kSubmenuTileWords[submenuCursor].said();
             break;
         case screen::Collection:
             if (collectionRow >= 0 && collectionRow < 2 && collectionColumn >= 0 && collectionColumn < 3)

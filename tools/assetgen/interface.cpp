@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "game/menus/tile_words.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/assetgen/bonus_layout.h"
 #include "tools/assetgen/cast.h"
@@ -166,8 +167,7 @@ Canvas title(const Paths& p) {
 // ---- menu tiles ----
 struct TileLook {
     Col top, bottom;
-    const char32_t* line1;
-    const char32_t* line2;
+    vm::TileWords words;
 };
 
 void tileBase(Canvas& c, float x, const TileLook& t) {
@@ -179,13 +179,13 @@ void tileBase(Canvas& c, float x, const TileLook& t) {
 void tileLabel(Canvas& c, const Font& f, float x, const TileLook& t) {
     TextStyle st;
     st.px = 18, st.fill = rgb(255, 250, 235), st.outline = rgb(20, 15, 30), st.outlineWidth = 2;
-    if (t.line2 && *t.line2) {
+    if (t.words.line2 && *t.words.line2) {
         TextStyle s2 = st;
         s2.px = 14;
-        drawText(c, f, t.line1, x + 64, 156, st, Align::Centre);
-        drawText(c, f, t.line2, x + 64, 176, s2, Align::Centre);
+        drawText(c, f, t.words.line1, x + 64, 156, st, Align::Centre);
+        drawText(c, f, t.words.line2, x + 64, 176, s2, Align::Centre);
     } else {
-        drawText(c, f, t.line1, x + 64, 166, st, Align::Centre);
+        drawText(c, f, t.words.line1, x + 64, 166, st, Align::Centre);
     }
 }
 
@@ -205,10 +205,10 @@ Canvas modeTiles(const Paths& p) {
     Canvas c(512, 192);
     Font f(p.jpFontBold);
     const TileLook looks[4] = {
-        {rgb(30, 50, 110), rgb(10, 18, 50), U"コレクション", U""},
-        {rgb(120, 30, 90), rgb(45, 10, 40), U"コスプレ版", U"コレクション"},
-        {rgb(20, 90, 70), rgb(6, 35, 28), U"サブメニュー", U""},
-        {rgb(130, 80, 20), rgb(50, 28, 6), U"スタッフ", U"クレジット"},
+        {rgb(30, 50, 110), rgb(10, 18, 50), vm::kMenuTileWords[0]},
+        {rgb(120, 30, 90), rgb(45, 10, 40), vm::kMenuTileWords[1]},
+        {rgb(20, 90, 70), rgb(6, 35, 28), vm::kMenuTileWords[2]},
+        {rgb(130, 80, 20), rgb(50, 28, 6), vm::kMenuTileWords[3]},
     };
     for (int i = 0; i < 4; ++i) {
         float x = i * 128.f;
@@ -261,9 +261,9 @@ Canvas submodeTiles(const Paths& p) {
     Canvas c(384, 192);
     Font f(p.jpFontBold);
     const TileLook looks[3] = {
-        {rgb(110, 40, 40), rgb(40, 12, 12), U"ごあいさつ", U""},
-        {rgb(40, 60, 120), rgb(12, 18, 50), U"画像生成講座", U""},
-        {rgb(90, 60, 130), rgb(30, 18, 50), U"おまけ画像", U"コピー"},
+        {rgb(110, 40, 40), rgb(40, 12, 12), vm::kSubmenuTileWords[0]},
+        {rgb(40, 60, 120), rgb(12, 18, 50), vm::kSubmenuTileWords[1]},
+        {rgb(90, 60, 130), rgb(30, 18, 50), vm::kSubmenuTileWords[2]},
     };
     for (int i = 0; i < 3; ++i) {
         float x = i * 128.f, cx = x + 64, cy = 70;

@@ -23,8 +23,9 @@ int contactSheet(const std::string& game, const std::string& out);
 
 namespace {
 
-// The game folder's folders hold exactly the files of the asset list: the
-// build installs and packs what is there and knows the list as its outputs.
+// The game folder's folders hold exactly the files of the asset list (and
+// the tunes' renders made from them): the build installs and packs what is
+// there and knows the list as its outputs.
 int checkAgainstTheList(const std::string& game) {
     namespace fs = std::filesystem;
     std::set<std::string> listed;
@@ -38,6 +39,8 @@ int checkAgainstTheList(const std::string& game) {
     for (const auto& e : fs::recursive_directory_iterator(game)) {
         const fs::path rel = e.path().lexically_relative(game);
         if (e.is_directory() || !rel.has_parent_path() || listed.count(rel.generic_string())) continue;
+        // The tunes' renders, which the build makes after the assets from them.
+        if (rel.generic_string().starts_with("midi/rendered/")) continue;
         std::fprintf(stderr,
                      "assetgen: error: %s is in the game folder but not in tools/assetgen/assets.txt "
                      "(list it, or remove it if an earlier build left it)\n",
