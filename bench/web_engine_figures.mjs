@@ -3,7 +3,8 @@
 //  - the first game frame, cold (a fresh profile each time): from
 //    navigation, and from the start gesture;
 //  - CPU of the engine's processes idle on the main menu, music playing
-//    (for WebKit, the Xvfb it draws to is given on its own).
+//    (for WebKit, the Xvfb it draws to is given on its own), beside its
+//    anchor: a page that only plays one looping sound.
 // usage: node bench/web_engine_figures.mjs ENGINE   (chromium, firefox or webkit)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -40,8 +41,42 @@ const ticks = (pids) => pids.reduce((n, p) => {
 }, 0);
 
 
+// The anchor: a page that plays one looping sound through the same kind of
+// audio graph and does nothing else, which is what the engine itself needs
+// while any tune plays.
+const anchorPage = `<!doctype html><html><body style="margin:0">
+<canvas id="screen" width="731" height="544" style="background:#000"></canvas>
+<script>
+addEventListener('pointerdown', () => {
+  if (window.ctx) return;
+  const ctx = window.ctx = new AudioContext({ latencyHint: 0.046 });
+  const buf = ctx.createBuffer(2, ctx.sampleRate * 10, ctx.sampleRate);
+  for (let c = 0; c < 2; ++c) { const d = buf.getChannelData(c); for (let i = 0; i < d.length; ++i) d[i] = 0.1 * Math.sin(i * 0.05 * (c + 1)); }
+  const s = ctx.createBufferSource(); s.buffer = buf; s.loop = true; s.connect(ctx.destination); s.start();
+  ctx.resume().then(() => { document.documentElement.dataset.state = 'playing'; });
+});
+</script></body></html>`;
+
+// CPU of the engine's processes over three 10 s windows (its Xvfb apart).
+async function idle() {
+  const all = tree();
+  const xvfb = all.filter(([, comm]) => comm === 'Xvfb').map(([p]) => p);
+  const browser = all.filter(([, comm]) => comm !== 'Xvfb').map(([p]) => p);
+  const windows = [], xwindows = [];
+  for (let i = 0; i < 3; ++i) {
+    const b0 = ticks(browser), x0 = ticks(xvfb), t0 = Date.now();
+    await sleep(10000);
+    const secs = (Date.now() - t0) / 1000;
+    windows.push((ticks(browser) - b0) / 100 / secs * 100);
+    xwindows.push((ticks(xvfb) - x0) / 100 / secs * 100);
+  }
+  return { windows, xwindows, processes: browser.length, xvfb: xvfb.length > 0 };
+}
+const said = (m) => `${fmt(median(m.windows), 1)} % (median of three 10 s windows: ${m.windows.map((w) => fmt(w, 1)).join(', ')}; ` +
+  `${m.processes} processes)` + (m.xvfb ? `; its Xvfb ${fmt(median(m.xwindows), 1)} %` : '');
+
 const engine = await startEngine(name);
-const s = await serve({ rewrite: engine.serverRewrite });
+const s = await serve({ rewrite: engine.serverRewrite, pages: { 'anchor.html': anchorPage } });
 try {
   const fromNavigation = [], fromGesture = [];
   for (let i = 0; i < 5; ++i) {
@@ -89,20 +124,20 @@ try {
   // Settled: the menu's tune decoded and looping, the ones before it let go,
   // and the controller watch let go half a minute after the last key.
   await sleep(35000);
-  const all = tree();
-  const xvfb = all.filter(([, comm]) => comm === 'Xvfb').map(([p]) => p);
-  const browser = all.filter(([, comm]) => comm !== 'Xvfb').map(([p]) => p);
-  const windows = [], xwindows = [];
-  for (let i = 0; i < 3; ++i) {
-    const b0 = ticks(browser), x0 = ticks(xvfb), t0 = Date.now();
-    await sleep(10000);
-    const secs = (Date.now() - t0) / 1000;
-    windows.push((ticks(browser) - b0) / 100 / secs * 100);
-    xwindows.push((ticks(xvfb) - x0) / 100 / secs * 100);
-  }
+  const game = await idle();
   console.log(`${name}: the browser's processes idle on the main menu, music playing, audio context ${audio} ` +
-    `(goal <= 2 % of a core): ${fmt(median(windows), 1)} % (median of three 10 s windows: ${windows.map((w) => fmt(w, 1)).join(', ')}; ` +
-    `${browser.length} processes)` + (xvfb.length ? `; its Xvfb ${fmt(median(xwindows), 1)} %` : ''));
+    `(goal <= 2 % of a core): ${said(game)}`);
+  await c.close();
+
+  // The anchor, in a context of its own after the game's has gone.
+  const ac = await engine.newContext();
+  const anchor = await ac.newPage();
+  await anchor.goto(s.url + 'anchor.html');
+  await clickGame(anchor, 5, 5);
+  await anchor.waitFor(() => document.documentElement.dataset.state === 'playing', null, 30000);
+  await sleep(5000);
+  console.log(`${name}: the anchor, a page playing one looping sound and nothing else: ${said(await idle())}`);
+  await ac.close();
   await c.close();
 } finally {
   await s.close();

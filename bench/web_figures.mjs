@@ -8,7 +8,7 @@
 //  - a credits tick and an effect frame with the composition of the frame
 //    to show, in the browser, against the same in the desktop build
 //    (BM_credits_tick/BM_effect_frame back to back, given by the caller);
-//  - CPU of the browser's processes idle on the main menu, and the page's memory.
+//  - the page's memory idle on the main menu.
 // usage: node bench/web_figures.mjs NATIVE_CREDITS_MS NATIVE_EFFECT_MS
 import fs from 'node:fs';
 import path from 'node:path';
@@ -127,7 +127,7 @@ try {
     console.log(`bytes fetched up to the greeting (goal <= 6 MB): ${fmt(counted.bytesSent() / 1e6)} MB; ` +
       `the whole volume (every file of the site): ${fmt(total / 1e6)} MB`);
 
-    // Idle on the main menu: read the greeting on, then CPU over 10 s.
+    // Idle on the main menu: read the greeting on, then the page's memory.
     // Enter only while a message waits, then the game's next step.
     for (let i = 0; i < 200; ++i) {
       const x = await st();
@@ -135,42 +135,16 @@ try {
       if (x.tickMode === ticks.Scene && x.visiblePanels.includes('msgbx')) await page.keyboard.press('Enter');
       await page.waitForFunction((was) => JSON.stringify(window.valmerio.state()) !== JSON.stringify(was), x, { timeout: 30000 });
     }
-    const pids = () => {
-      const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
-      const parent = new Map();
-      for (const p of all) {
-        try { parent.set(p, fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]); } catch { /* gone */ }
-      }
-      const root = String(process.pid);  // Chromium is this process's child
-      const out = new Set([root]);
-      for (let grew = true; grew;) {
-        grew = false;
-        for (const [p, pp] of parent) if (out.has(pp) && !out.has(p)) { out.add(p); grew = true; }
-      }
-      return [...out].filter(Boolean);
-    };
-    const cpu = () => pids().reduce((n, p) => {
-      try { const f = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' '); return n + Number(f[11]) + Number(f[12]); } catch { return n; }
-    }, 0);
-    const hz = 100;
     // Settled first: the menu's tune fetched, decoded and looping, the
-    // tunes before it let go.
+    // tunes before it let go. (Its CPU is measured in each engine by
+    // web_engine_figures.mjs.)
     await page.waitForFunction(() => window.valmerio.audio.music.source !== null, null, { timeout: 30000 });
     await page.waitForTimeout(8000);
-    const windows = [];
-    for (let i = 0; i < 3; ++i) {
-      const c0 = cpu(), t0 = Date.now();
-      await page.waitForTimeout(10000);
-      windows.push((cpu() - c0) / hz / ((Date.now() - t0) / 1000) * 100);
-    }
-    const used = median(windows);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const wasm = await page.evaluate(() => window.valmerio.module.HEAPU8.length);
     const audioHeld = await page.evaluate(() => window.valmerio.audio.heldBytes());
-    console.log(`the browser's processes idle on the main menu, music playing (goal <= 3 % of a core): ${fmt(used, 1)} % ` +
-      `(median of three 10 s windows: ${windows.map((w) => fmt(w, 1)).join(', ')})`);
     console.log(`the page's memory on the main menu: JavaScript heap ${fmt(metrics.JSHeapUsedSize / 1e6, 1)} MB, ` +
       `the game's WebAssembly memory ${fmt(wasm / 1e6, 1)} MB, decoded sound ${fmt(audioHeld / 1e6, 1)} MB`);
     await context.close();

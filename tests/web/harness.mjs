@@ -50,7 +50,10 @@ export async function serve(options = {}) {
     }
     // options.delay(rel) may hold a file back until a promise it gives settles.
     const wait = (options.delay && options.delay(rel)) || null;
-    const answer = () => fs.readFile(file, (e, data) => {
+    // options.pages: pages of the caller's own, by name, beside the site's.
+    const own = options.pages && Object.hasOwn(options.pages, rel) ? Buffer.from(options.pages[rel]) : null;
+    const read = (done) => (own ? done(null, own) : fs.readFile(file, done));
+    const answer = () => read((e, data) => {
       if (e) { res.writeHead(404); res.end(); return; }
       if (options.rewrite) data = options.rewrite(rel, data);
       bytesSent += data.length;
