@@ -676,7 +676,8 @@
   // used before, and for half a minute after the player's last key, click or
   // touch; a controller first picked up after that is seen at the next one.
   function gamepads(game, now, wake) {
-    const listenMs = 30000, usedKey = 'valmerio-pad-used';
+    // ?padwatch=MS: another half minute (tests).
+    const listenMs = Number(params.get('padwatch')) || 30000, usedKey = 'valmerio-pad-used';
     const padsSeen = new Set();
     let used = false;
     try { used = localStorage.getItem(usedKey) === '1'; } catch (e) { /* storage refused: listen by input only */ }
