@@ -16,15 +16,9 @@ anchor=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A copy of a game folder with the settings files, as $work/$2.
-prepare() {
-  mkdir -p "$work/$2"
-  cp -r "$1"/. "$work/$2"/
-  returning_player "$work/$2"
-}
-prepare "$src" game
+returning_copy "$src" "$work/game"
 builds=(game)
-if [ -n "$anchor" ]; then prepare "$anchor" anchor; builds+=(anchor); fi
+if [ -n "$anchor" ]; then returning_copy "$anchor" "$work/anchor"; builds+=(anchor); fi
 
 # Where the main menu opens: Enter held for 100 ms every 300 ms, traced once.
 taps=""

@@ -25,14 +25,9 @@ for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 disp=:$(head -1 "$work/display")
 [ "$disp" != ":" ] || { echo "Xvfb did not start" >&2; exit 1; }
 
-prepare() {  # a copy of game folder $1 with the settings files, as $work/$2
-  mkdir -p "$work/$2"
-  cp -r "$1"/. "$work/$2"/
-  returning_player "$work/$2"
-}
-prepare "$src" game
+returning_copy "$src" "$work/game"
 builds=(game)
-if [ -n "$anchor" ]; then prepare "$anchor" anchor; builds+=(anchor); fi
+if [ -n "$anchor" ]; then returning_copy "$anchor" "$work/anchor"; builds+=(anchor); fi
 
 for _ in $(seq "$runs"); do
   for b in "${builds[@]}"; do

@@ -195,6 +195,19 @@ struct Engine {
         for (Pass& p : passes) p.active = false;
         current = -1;
     }
+    // Audio thread: the tune reached its end at `frame` of the stream. The
+    // game's loop sleeps until it has something to do: it is woken to act
+    // on the end.
+    void reachedEnd(int64_t frame) {
+        tuneEndFrame.store(frame, std::memory_order_relaxed);
+        ended.store(true, std::memory_order_release);
+        if (endEvent) {
+            SDL_Event ev{};
+            ev.type = endEvent;
+            ev.user.code = Sint32(SDL_GetTicks());
+            SDL_PushEvent(&ev);
+        }
+    }
 };
 
 // Audio thread, with m held: n frames of a run added to out.
@@ -248,14 +261,7 @@ void renderFromPasses(Engine& e, int16_t* stream, int frames, uint64_t at) {
         done += n;
         if (playing && e.current >= 0 && !e.ended.load(std::memory_order_relaxed) &&
             e.passes[size_t(e.current)].pos >= pcm.info().tuneFrames) {
-            e.tuneEndFrame.store(int64_t(at) + done, std::memory_order_relaxed);
-            e.ended.store(true, std::memory_order_release);
-            if (e.endEvent) {
-                SDL_Event ev{};
-                ev.type = e.endEvent;
-                ev.user.code = Sint32(SDL_GetTicks());
-                SDL_PushEvent(&ev);
-            }
+            e.reachedEnd(int64_t(at) + done);
         }
     }
 }
@@ -295,16 +301,7 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
                     const int total = fluid_player_get_total_ticks(e.player);
                     if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
                         (total > 0 && fluid_player_get_current_tick(e.player) >= total)) {
-                        e.tuneEndFrame.store(int64_t(at) + done + n, std::memory_order_relaxed);
-                        e.ended.store(true, std::memory_order_release);
-                        // The game's loop sleeps until it has something to do:
-                        // wake it to act on the end.
-                        if (e.endEvent) {
-                            SDL_Event ev{};
-                            ev.type = e.endEvent;
-                            ev.user.code = Sint32(SDL_GetTicks());
-                            SDL_PushEvent(&ev);
-                        }
+                        e.reachedEnd(int64_t(at) + done + n);
                     }
                 }
             }

@@ -56,6 +56,15 @@ async function poll(check, timeout, what) {
 const webdriverKeys = { Enter: '\uE007', Space: ' ', ArrowDown: '\uE015', ArrowUp: '\uE013',
   ArrowLeft: '\uE012', ArrowRight: '\uE014', Escape: '\uE00C', Shift: '\uE008' };
 
+// What a page of Chromium or Firefox (Playwright's and Puppeteer's pages
+// alike) logs as a problem: console errors and uncaught errors.
+function problemsOf(page) {
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  return problems;
+}
+
 // ---------------------------------------------------------------- Chromium
 async function startChromium() {
   const { launch } = await import('./harness.mjs');
@@ -68,9 +77,7 @@ async function startChromium() {
       return {
         async newPage() {
           const page = await context.newPage();
-          const problems = [];
-          page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-          page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+          const problems = problemsOf(page);
           return {
             goto: (url) => page.goto(url),
             evaluate: (fn, arg) => page.evaluate(callText(fn, arg)),
@@ -113,9 +120,7 @@ async function startFirefox() {
         async newPage() {
           const page = await context.newPage();
           await page.setViewport(viewport);
-          const problems = [];
-          page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-          page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+          const problems = problemsOf(page);
           return {
             goto: (url) => page.goto(url),
             evaluate: (fn, arg) => page.evaluate(callText(fn, arg)),

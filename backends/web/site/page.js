@@ -682,20 +682,19 @@
     let used = false;
     try { used = localStorage.getItem(usedKey) === '1'; } catch (e) { /* storage refused: listen by input only */ }
     let listening = false, quietTimer = 0;
-    const connectedNow = () => wake();
     const listen = () => {
       if (!listening) {
         listening = true;
-        addEventListener('gamepadconnected', connectedNow);
+        addEventListener('gamepadconnected', wake);
       }
       clearTimeout(quietTimer);
       if (!used) quietTimer = setTimeout(quiet, listenMs);
     };
-    // Let go (the browser stops looking); a controller read makes `used`.
+    // Let go (the browser stops looking). Never once a controller was read:
+    // that makes `used` and ends the timer.
     function quiet() {
-      if (used) return;
       listening = false;
-      removeEventListener('gamepadconnected', connectedNow);
+      removeEventListener('gamepadconnected', wake);
     }
     for (const t of ['keydown', 'pointerdown', 'touchstart']) addEventListener(t, listen, { capture: true, passive: true });
     document.addEventListener('visibilitychange', () => { if (!document.hidden) listen(); });
