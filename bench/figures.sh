@@ -86,7 +86,7 @@ for which in "$game" ${anchor:+"$anchor/game"}; do
   done
 done
 # The same menu played into a sound server, as on a player's desktop: the
-# server asks for the stream in pieces of a quarter of the mixer's buffer.
+# server asks for the music's stream in many small pieces of its buffer.
 . bench/lib/sound_server.sh
 if ss_start; then
   echo "  into a sound server (PulseAudio, a null sink):"

@@ -1,8 +1,12 @@
-// Real sound: one SDL_mixer device. Channel 0 is kept for the wave sounds;
-// the music is mixed into the mixer's music hook so that both sound
-// together: a tune's render (made once by the asset build through the
-// game's synthesizer path) where one names the tune file, else a FluidSynth
-// synthesizer with its MIDI file player, loaded at the first such tune.
+// Real sound on two streams. The music plays into SDL_mixer's music hook on
+// a stream with long buffers, so that the audio thread sleeps a third of a
+// second at a time while a tune plays: a tune's render (made once by the
+// asset build through the game's synthesizer path) where one names the tune
+// file, else a FluidSynth synthesizer with its MIDI file player, loaded at
+// the first such tune. A tune the game loops is restarted by the audio
+// thread itself on the frame it ends, so the long buffers put no gap into
+// the loop. The wave sounds play on a second stream with short buffers,
+// opened at the first sound and closed once they have been quiet a while.
 //
 // SDL_mixer's own MIDI player is not used: the one shipped with Debian 12
 // cannot seek, resumes where it was stopped and reports the end of a tune
@@ -43,12 +47,15 @@ namespace {
 // MIDI samples; the synthesizer costs half of what it does at 44100 Hz, which
 // keeps the game within a few percent of one core while a tune plays.
 constexpr int kRate = kGameAudioRate;
-// About 46 ms a mixer callback: the audio thread wakes 22 times a second.
-// A wave sound starts at most that much later, which a key press at the
-// game's 50 ms tick hides.
-constexpr int kChunkFrames = 1024;
+// About 371 ms a music callback: the audio thread wakes under three times a
+// second. A tune starts or stops at most that much later.
+constexpr int kMusicChunkFrames = 8192;
+// About 46 ms a wave callback: a wave sound starts at most that much later,
+// which a key press at the game's 50 ms tick hides.
+constexpr int kWaveChunkFrames = 1024;
+// The wave stream's thread wakes 22 times a second while it is open.
+constexpr int kWaveQuietSeconds = 5;
 constexpr int kEndBlockFrames = kTuneEndBlockFrames;
-constexpr int kWaveChannel = 0;
 constexpr uint64_t kTailSeconds = 4;  // longer than any reverb or chorus tail
 
 // What the synthesizer says (a damaged soundfont makes it say a lot): kept
@@ -146,13 +153,14 @@ struct Engine {
     std::array<int32_t, 2 * kEndBlockFrames> mix{};  // audio thread: the runs summed, a block at a time
     std::atomic<bool> playing{false};
     std::atomic<bool> ended{false};  // set by the audio thread at the tune's last tick
+    std::atomic<bool> loop{false};   // the game restarts the tune at its end: the audio thread does so
+    bool selfLooped = false;         // with m held: restarted at its end, not yet seen by the watch
     std::atomic<uint64_t> framesMixed{0};
     uint64_t quietFrames = 0;        // audio thread: frames since the synth last had a voice
     std::atomic<int64_t> tuneStartFrame{-1};
     std::atomic<int64_t> tuneEndFrame{-1};
     std::string soundfont;
     int rate = kRate;
-    Mix_Chunk* wave = nullptr;       // the chunk on the wave channel (game thread only)
     Uint32 endEvent = 0;             // pushed when a tune reaches its end
 
     // With m held.
@@ -259,8 +267,15 @@ void renderFromPasses(Engine& e, int16_t* stream, int frames, uint64_t at) {
         }
         for (int k = 0; k < 2 * n; ++k) stream[2 * done + k] = int16_t(std::clamp(mix[k], -32768, 32767));
         done += n;
-        if (playing && e.current >= 0 && !e.ended.load(std::memory_order_relaxed) &&
+        const bool loop = e.loop.load(std::memory_order_relaxed);
+        if (playing && e.current >= 0 && (loop || !e.ended.load(std::memory_order_relaxed)) &&
             e.passes[size_t(e.current)].pos >= pcm.info().tuneFrames) {
+            if (loop) {
+                // The run rings on with its release over the next one's start.
+                e.startPass();
+                e.selfLooped = true;
+                e.tuneStartFrame.store(int64_t(at) + done, std::memory_order_relaxed);
+            }
             e.reachedEnd(int64_t(at) + done);
         }
     }
@@ -297,10 +312,19 @@ void SDLCALL renderMusic(void* udata, Uint8* stream, int len) {
                 fluid_synth_write_s16(e.synth, n, out, 0, 2, out, 1, 2);
                 // The player's own status lags the end by about three seconds
                 // (FluidSynth 2.3); the end of a tune is its last tick.
-                if (playing && e.player && !e.ended.load(std::memory_order_relaxed)) {
+                const bool loop = e.loop.load(std::memory_order_relaxed);
+                if (playing && e.player && (loop || !e.ended.load(std::memory_order_relaxed))) {
                     const int total = fluid_player_get_total_ticks(e.player);
                     if (fluid_player_get_status(e.player) == FLUID_PLAYER_DONE ||
                         (total > 0 && fluid_player_get_current_tick(e.player) >= total)) {
+                        if (loop) {
+                            // As the watch would restart it: the last notes released, a fresh player.
+                            fluid_synth_all_notes_off(e.synth, -1);
+                            if (e.makePlayer() && fluid_player_play(e.player) == FLUID_OK) {
+                                e.selfLooped = true;
+                                e.tuneStartFrame.store(int64_t(at) + done + n, std::memory_order_relaxed);
+                            }
+                        }
                         e.reachedEnd(int64_t(at) + done + n);
                     }
                 }
@@ -363,10 +387,17 @@ public:
         }
         return true;
     }
+    void willLoop(bool loop) override {
+        if (Engine* e = e_) e->loop = loop;
+    }
     bool play() override {
         Engine* e = e_;
         if (!e) return false;
         std::lock_guard<std::mutex> lock(e->m);
+        if (e->playing) {  // the watch's restart of a tune the audio thread has restarted already
+            e->ended = false;
+            return true;
+        }
         if (e->render) {
             if (e->current < 0) return false;
         } else if (!e->player || fluid_player_play(e->player) != FLUID_OK) {
@@ -387,6 +418,11 @@ public:
         Engine* e = e_;
         if (!e) return;
         std::lock_guard<std::mutex> lock(e->m);
+        if (e->selfLooped) {  // restarted on the frame it ended: nothing to do but notice
+            e->selfLooped = false;
+            e->ended = false;
+            return;
+        }
         if (e->render) {
             // The run so far rings on with the release rendered after the
             // tune's last tick, over the new run's start; one stopped short
@@ -419,6 +455,7 @@ public:
         if (e->synth) fluid_synth_all_sounds_off(e->synth, -1);
         e->playing = false;
         e->ended = false;
+        e->selfLooped = false;
     }
     void close() override {
         Engine* e = e_;
@@ -438,35 +475,149 @@ private:
         e.tune.clear();
         e.playing = false;
         e.ended = false;
+        e.selfLooped = false;
         e.tuneStartFrame = -1;
     }
     Engine* e_;
 };
 
+// The wave sounds' own stream: its device is opened at the first sound and
+// closed (by the game's thread, told by an event) once it has been quiet.
+struct WaveStream {
+    SDL_AudioDeviceID device = 0;
+    Uint32 quietEvent = 0;           // pushed once the stream has been quiet long enough
+    bool failed = false;             // game thread: the device could not be opened, said once
+    // Under the device's lock:
+    Mix_Chunk* chunk = nullptr;      // the sound playing, in the stream's format
+    Uint32 at = 0;                   // bytes of it played
+    uint64_t quietFrames = 0;
+    bool quietTold = false;
+    std::atomic<uint64_t> framesMixed{0};  // since the device was opened
+};
+
+void SDLCALL mixWave(void* udata, Uint8* stream, int len) {
+    WaveStream& w = *static_cast<WaveStream*>(udata);
+    Uint32 n = 0;
+    if (w.chunk && w.at < w.chunk->alen) {
+        n = std::min<Uint32>(Uint32(len), w.chunk->alen - w.at);
+        std::memcpy(stream, w.chunk->abuf + w.at, n);
+        w.at += n;
+    }
+    std::memset(stream + n, 0, size_t(len) - n);
+    if (n == Uint32(len)) {
+        w.quietFrames = 0;
+    } else {
+        w.quietFrames += uint64_t(len) / 4;
+        if (!w.quietTold && w.quietFrames >= uint64_t(kRate) * kWaveQuietSeconds) {
+            w.quietTold = true;
+            if (w.quietEvent) {
+                SDL_Event ev{};
+                ev.type = w.quietEvent;
+                SDL_PushEvent(&ev);
+            }
+        }
+    }
+    w.framesMixed.fetch_add(uint64_t(len) / 4, std::memory_order_acq_rel);
+}
+
+// SDL's disk driver writes every device into the file SDL_DISKAUDIOFILE
+// names: the wave stream gets a file of its own beside it (a device such as
+// /dev/null is shared as it is).
+std::optional<std::string> ownDiskFileForWaves() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "disk") != 0) return std::nullopt;
+    const char* music = SDL_getenv("SDL_DISKAUDIOFILE");
+    const std::string name = music ? music : "sdlaudio.raw";
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return std::nullopt;
+    return name + ".waves";
+}
+
 class SdlWaves : public WavePlayer {
 public:
-    explicit SdlWaves(Engine* engine) : e_(engine) {}
-    void detach() { e_ = nullptr; }
+    explicit SdlWaves(WaveStream* stream) : w_(stream) {}
+    void detach() {
+        if (w_) closeDevice();
+        w_ = nullptr;
+    }
     void play(const std::string&, const Bytes* data) override {
-        Engine* e = e_;
-        if (!e) return;
-        // Whatever sounds on the wave channel is cut off, also when the new
-        // sound cannot be played.
-        Mix_HaltChannel(kWaveChannel);
-        if (e->wave) Mix_FreeChunk(e->wave);
-        e->wave = nullptr;
+        if (!w_) return;
+        // Whatever sounds is cut off, also when the new sound cannot be played.
+        stop();
         if (!data || data->empty()) return;
         SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
         if (!rw) return;
-        e->wave = Mix_LoadWAV_RW(rw, 1);  // decoded and converted into the chunk's own buffer
-        if (e->wave) Mix_PlayChannel(kWaveChannel, e->wave, 0);
+        // Decoded and converted to the mixer's format, which is the stream's.
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+        if (!chunk) return;
+        if (!openDevice()) {
+            Mix_FreeChunk(chunk);
+            return;
+        }
+        SDL_LockAudioDevice(w_->device);
+        w_->chunk = chunk;
+        w_->at = 0;
+        w_->quietFrames = 0;
+        w_->quietTold = false;
+        SDL_UnlockAudioDevice(w_->device);
     }
     void stop() override {
-        if (e_) Mix_HaltChannel(kWaveChannel);
+        if (!w_ || !w_->device) return;
+        SDL_LockAudioDevice(w_->device);
+        Mix_Chunk* old = w_->chunk;
+        w_->chunk = nullptr;
+        SDL_UnlockAudioDevice(w_->device);
+        if (old) Mix_FreeChunk(old);
     }
+    // Game thread, at the stream's quiet event: closed if still quiet.
+    void closeIfQuiet() {
+        if (!w_ || !w_->device) return;
+        SDL_LockAudioDevice(w_->device);
+        const bool quiet = w_->quietTold;
+        SDL_UnlockAudioDevice(w_->device);
+        if (quiet) closeDevice();
+    }
+    bool open() const { return w_ && w_->device != 0; }
 
 private:
-    Engine* e_;
+    bool openDevice() {
+        if (w_->device) return true;
+        if (w_->failed) return false;
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kWaveChunkFrames;
+        want.callback = mixWave;
+        want.userdata = w_;
+        const auto ownFile = ownDiskFileForWaves();
+        const char* had = SDL_getenv("SDL_DISKAUDIOFILE");
+        const std::string musicFile = had ? had : "";
+        if (ownFile) SDL_setenv("SDL_DISKAUDIOFILE", ownFile->c_str(), 1);
+        w_->framesMixed = 0;
+        w_->quietFrames = 0;
+        w_->quietTold = false;
+        w_->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts for the hardware
+        if (ownFile) {
+            if (had) SDL_setenv("SDL_DISKAUDIOFILE", musicFile.c_str(), 1);
+            else ::unsetenv("SDL_DISKAUDIOFILE");
+        }
+        if (!w_->device) {
+            w_->failed = true;
+            std::fprintf(stderr, "valmerio: no audio device for the wave sounds (%s); they are silent\n", SDL_GetError());
+            return false;
+        }
+        SDL_PauseAudioDevice(w_->device, 0);
+        return true;
+    }
+    void closeDevice() {
+        if (!w_->device) return;
+        SDL_CloseAudioDevice(w_->device);  // the callback is not running after this
+        w_->device = 0;
+        if (w_->chunk) Mix_FreeChunk(w_->chunk);
+        w_->chunk = nullptr;
+    }
+    WaveStream* w_;
 };
 
 bool fileExists(const char* path) {
@@ -557,6 +708,7 @@ struct SdlAudio::Parts {
     } alsa;
     std::unique_ptr<Engine> engine;          // null without an audio device
     std::unique_ptr<SdlMusic> sdlMusic;
+    std::unique_ptr<WaveStream> waveStream;
     std::unique_ptr<SdlWaves> sdlWaves;
     NullMusicDevice nullMusic;
     NullWavePlayer nullWaves;
@@ -570,18 +722,21 @@ SdlAudio::SdlAudio(const std::string& renderedTunes) : p_(std::make_unique<Parts
     }
     // 22050 Hz signed 16-bit stereo exactly: SDL converts for the hardware,
     // so the music hook always writes this format.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kMusicChunkFrames, nullptr, 0) != 0) {
         std::fprintf(stderr, "valmerio: no audio device (%s); the game runs silent\n", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_AllocateChannels(8);
-    Mix_ReserveChannels(1);  // channel 0: the wave sounds, played there by number only
+    Mix_AllocateChannels(0);  // the wave sounds have a stream of their own
 
     p_->engine = std::make_unique<Engine>();
     Engine* e = p_->engine.get();
-    const Uint32 event = SDL_RegisterEvents(1);
-    if (event != Uint32(-1)) e->endEvent = event;
+    p_->waveStream = std::make_unique<WaveStream>();
+    const Uint32 events = SDL_RegisterEvents(2);
+    if (events != Uint32(-1)) {
+        e->endEvent = events;
+        p_->waveStream->quietEvent = events + 1;
+    }
     Mix_SetPostMix(countFrames, e);
     int freq = kRate, channels = 2;
     Uint16 format = AUDIO_S16SYS;
@@ -592,7 +747,7 @@ SdlAudio::SdlAudio(const std::string& renderedTunes) : p_(std::make_unique<Parts
     e->renders = findRenders(renderedTunes);
     Mix_HookMusic(renderMusic, e);
     p_->sdlMusic = std::make_unique<SdlMusic>(e);
-    p_->sdlWaves = std::make_unique<SdlWaves>(e);
+    p_->sdlWaves = std::make_unique<SdlWaves>(p_->waveStream.get());
 }
 
 SdlAudio::~SdlAudio() { close(); }
@@ -612,11 +767,8 @@ void SdlAudio::close() {
     if (!e) return;
     // The devices stay valid and silent after this.
     p_->sdlMusic->detach();
-    p_->sdlWaves->detach();
+    p_->sdlWaves->detach();  // its stream closed
     Mix_HookMusic(nullptr, nullptr);  // under the mixer's lock: the hook is not running after this
-    Mix_HaltChannel(-1);
-    if (e->wave) Mix_FreeChunk(e->wave);
-    e->wave = nullptr;
     Mix_CloseAudio();
     Mix_SetPostMix(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -634,8 +786,17 @@ void SdlAudio::close() {
 
 uint32_t SdlAudio::tuneEndEvent() const { return p_->engine ? p_->engine->endEvent : 0; }
 
+void SdlAudio::onEvent(uint32_t type) {
+    if (p_->engine && p_->waveStream->quietEvent != 0 && type == p_->waveStream->quietEvent) p_->sdlWaves->closeIfQuiet();
+}
+
 SdlAudioProbe SdlAudio::probe() const {
     SdlAudioProbe p;
+    if (p_->sdlWaves) {
+        p.waveOpen = p_->sdlWaves->open();
+        p.waveBufferFrames = kWaveChunkFrames;
+        p.waveFramesMixed = p_->waveStream->framesMixed.load(std::memory_order_acquire);
+    }
     const Engine* e = p_->engine.get();
     if (!e) {
         p.framesMixed = p_->framesAtClose;
@@ -647,7 +808,7 @@ SdlAudioProbe SdlAudio::probe() const {
     p.renders = int(e->renders.size());
     p.rendered = e->render != nullptr;
     p.rate = e->rate;
-    p.bufferFrames = kChunkFrames;
+    p.bufferFrames = kMusicChunkFrames;
     p.framesMixed = e->framesMixed.load(std::memory_order_acquire);
     p.tuneStartFrame = e->tuneStartFrame.load(std::memory_order_acquire);
     p.tuneEndFrame = e->tuneEndFrame.load(std::memory_order_acquire);

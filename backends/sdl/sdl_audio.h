@@ -1,8 +1,10 @@
 // Real sound through SDL_mixer and FluidSynth, and what it is doing, for the real-sound checks and the
-// audio benchmark: positions are frames of the output stream counted from
-// the mixer's first callback. A disk-audio file holds these frames after
-// whatever silence SDL wrote before the mixer started (its length less the
-// count at close).
+// audio benchmark: positions are frames of the music stream counted from
+// the mixer's first callback, or of the wave stream from its last opening.
+// A disk-audio file holds a stream's frames after whatever silence SDL wrote
+// before its first callback (its length less the count at close); under
+// SDL's disk driver the wave stream writes to the music's file name with
+// ".waves" added (a device file such as /dev/null is shared).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,7 +22,10 @@ struct SdlAudioProbe {
     int renders = 0;            // renders of tunes found in the folder the device was given
     bool rendered = false;      // the open tune plays from its render
     int rate = 0;               // frames a second of the output stream
-    int bufferFrames = 0;       // frames the mixer asks for at a time
+    int bufferFrames = 0;       // frames the music stream asks for at a time
+    bool waveOpen = false;      // the wave sounds' stream is open (from its first sound until it is quiet)
+    int waveBufferFrames = 0;   // frames the wave stream asks for at a time
+    uint64_t waveFramesMixed = 0;  // frames of the wave stream since it was last opened
     uint64_t framesMixed = 0;   // frames mixed so far; after closing, the total
     int64_t tuneStartFrame = -1;  // first frame of the tune's current run (-1: not started)
     int64_t tuneEndFrame = -1;    // frame at which the device last saw a tune reach its end
@@ -48,6 +53,9 @@ public:
     // The SDL event type pushed (from the audio thread) when a tune reaches
     // its end; 0 without audio.
     uint32_t tuneEndEvent() const;
+    // The game thread's part of an SDL event of the audio's own (the wave
+    // stream, quiet a while, is closed); any other event is left alone.
+    void onEvent(uint32_t type);
 
 private:
     struct Parts;

@@ -186,6 +186,7 @@ void Session::handle(const SDL_Event& ev) {
         // acts on it when it fires next.
         if (audio_.tuneEndEvent() != 0 && ev.type == audio_.tuneEndEvent())
             host_.trace("music device end at " + std::to_string(uint32_t(ev.user.code)));
+        else audio_.onEvent(ev.type);
         break;
     }
 }

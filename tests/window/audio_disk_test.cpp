@@ -1,6 +1,7 @@
-// Real sound through SDL's disk audio driver: the mixed stream lands in a
-// file, paced like a sound card, and is checked sample by sample. The
-// positions the SDL devices report are frames of that same stream.
+// Real sound through SDL's disk audio driver: each stream (the music's, the
+// wave sounds') lands in a file, paced like a sound card, and is checked
+// sample by sample. The positions the SDL devices report are frames of
+// those same streams.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,12 +11,15 @@
 #include <functional>
 #include <thread>
 
+#include <SDL.h>
+
 #include "backends/headless/headless_devices.h"
 #include "platform/null_devices.h"
 #include "backends/posix/posix_files.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/desktop/sdl_picture.h"
 #include "backends/synth/offline_synth.h"
+#include "backends/synth/synth_settings.h"
 #include "shell/game.h"
 #include "formats/wav.h"
 #include "tests/support/fixture.h"
@@ -51,17 +55,19 @@ protected:
         if (!p.mixerOpen) GTEST_SKIP() << "SDL's disk audio driver is not available";
         if (p.soundfont.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
         rate = p.rate;
-        bufferFrames = p.bufferFrames;
+        waveBufferFrames = p.waveBufferFrames;
         files = std::make_unique<PosixFileSystem>(dir.path());
         game = std::make_unique<Game>(Services{*files, pictures, fonts, audio->music(), audio->waves(), host});
     }
     void TearDown() override { audio.reset(); }
 
-    // The window's message loop as far as the music is concerned: the
-    // watch tick every 10 ms, until `done` or the time is up.
+    // The window's message loop as far as the sound is concerned: the
+    // watch tick every 10 ms and the audio's own events, until `done` or
+    // the time is up.
     void watch(int maxMillis, const std::function<bool()>& done = {}) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
         while (std::chrono::steady_clock::now() < until) {
+            for (SDL_Event ev; SDL_PollEvent(&ev);) audio->onEvent(ev.type);
             game->onMidiwTick();
             const int64_t s = audio->probe().tuneStartFrame;
             if (s >= 0 && (starts.empty() || starts.back() != s)) starts.push_back(s);
@@ -69,16 +75,23 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // The left channel of the stream from the mixer's first callback on,
-    // after the device is closed (SDL may write silence before it).
+    // The left channel of the music stream from the mixer's first callback
+    // on, after the devices are closed (SDL may write silence before it).
     std::vector<int16_t> left() {
         audio->close();
-        std::ifstream f(out, std::ios::binary);
+        return leftOf(out, audio->probe().framesMixed);
+    }
+    // The same of the wave stream, from its last opening.
+    std::vector<int16_t> waveLeft() {
+        audio->close();
+        return leftOf(out + ".waves", audio->probe().waveFramesMixed);
+    }
+    static std::vector<int16_t> leftOf(const std::string& file, uint64_t mixed) {
+        std::ifstream f(file, std::ios::binary);
         std::vector<int16_t> all;
         int16_t frame[2];
         while (f.read(reinterpret_cast<char*>(frame), sizeof frame)) all.push_back(frame[0]);
-        const uint64_t mixed = audio->probe().framesMixed;
-        EXPECT_GE(all.size(), mixed);
+        EXPECT_GE(all.size(), mixed) << file;
         all.erase(all.begin(), all.begin() + std::ptrdiff_t(all.size() - std::min<uint64_t>(mixed, all.size())));
         return all;
     }
@@ -88,7 +101,7 @@ protected:
     std::string out;
     std::unique_ptr<SdlAudio> audio;
     int rate = 44100;
-    int bufferFrames = 0;
+    int waveBufferFrames = 0;
     std::unique_ptr<PosixFileSystem> files;
     SdlPictureDecoder pictures;
     NullFontRasterizer fonts;
@@ -163,10 +176,10 @@ TEST_F(AudioDisk, ALoopingTuneRestartsFromItsStart) {
     game->midistop();
     ASSERT_GE(starts.size(), 2u);
     const int64_t s0 = starts[0], s1 = starts[1];
-    RecordProperty("restartMsAfterEnd", std::to_string(double(s1 - s0 - ms(500)) * 1000 / rate));
     EXPECT_GE(s1 - s0, ms(500));
-    // One watch tick and one mixer callback after the end; more on a busy machine.
-    EXPECT_LE(s1 - s0, ms(600)) << "restarted " << (s1 - s0 - ms(500)) * 1000 / rate << " ms after the end";
+    // The device restarts it itself, within the block its end falls in,
+    // however late the watch notices.
+    EXPECT_LE(s1 - s0, ms(500) + kTuneEndBlockFrames) << "restarted " << (s1 - s0 - ms(500)) * 1000 / rate << " ms after the end";
     const auto pcm = left();
     ASSERT_GE(int64_t(pcm.size()), s1 + ms(250));
     auto low = [&](int64_t from) { return power(pcm, from + ms(80), from + ms(240), 220, rate); };
@@ -176,7 +189,17 @@ TEST_F(AudioDisk, ALoopingTuneRestartsFromItsStart) {
     EXPECT_GT(low(s1), 4 * high(s1)) << "second run does not begin at the start of the tune";
 }
 
-TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
+// Each 10 ms window of a stream marked by its mean: A (+), B (-) or neither.
+std::string marksOf(const std::vector<int16_t>& pcm, int64_t from, int64_t win) {
+    std::string marks;
+    for (int64_t at = from; at + win <= int64_t(pcm.size()); at += win) {
+        const double m = mean(pcm, at, at + win);
+        marks.push_back(m > 4000 ? 'A' : m < -4000 ? 'B' : '.');
+    }
+    return marks;
+}
+
+TEST_F(AudioDisk, WaveSoundsPlayOverTheMusicAndCutEachOtherOff) {
     dir.write("midi/staff.dsm", makeSmf({{0, 2500, 60}}, -1, 500000, 19));  // a held organ note
     dir.write("se/A.wav", constantWave(800, 6000));
     dir.write("se/B.wav", constantWave(200, -6000));
@@ -184,52 +207,44 @@ TEST_F(AudioDisk, WaveSoundsMixOverTheMusicAndCutEachOtherOff) {
     game->soundFiles[1] = "B.wav";
     game->Midiplay("midi\\staff.dsm", 1);
     watch(200);
-    const uint64_t calledA = audio->probe().framesMixed;
+    EXPECT_FALSE(audio->probe().waveOpen) << "the wave stream opens at the first sound";
     game->Soundpl(0);
+    const uint64_t calledA = audio->probe().waveFramesMixed;
     watch(300);
-    const uint64_t calledB = audio->probe().framesMixed;
+    const uint64_t calledB = audio->probe().waveFramesMixed;
     game->Soundpl(1);  // cuts off A, some 500 ms before A would end
     watch(700);
+    EXPECT_TRUE(audio->probe().waveOpen) << "closed before it had been quiet a while";
     game->midistop();
-    const auto pcm = left();
+    const auto waves = waveLeft();
+    const auto music = left();
     ASSERT_EQ(starts.size(), 1u);
 
-    // Mark every 10 ms window by its mean: A (+), B (-) or neither.
     const int64_t win = ms(10);
-    std::string marks;
-    for (int64_t at = starts[0]; at + win <= int64_t(pcm.size()); at += win) {
-        const double m = mean(pcm, at, at + win);
-        marks.push_back(m > 4000 ? 'A' : m < -4000 ? 'B' : '.');
-    }
+    const std::string marks = marksOf(waves, 0, win);
     const size_t a0 = marks.find('A'), b0 = marks.find('B');
-    ASSERT_NE(a0, std::string::npos) << "the first wave sound is not in the mix";
-    ASSERT_NE(b0, std::string::npos) << "the second wave sound is not in the mix";
+    ASSERT_NE(a0, std::string::npos) << "the first wave sound did not play";
+    ASSERT_NE(b0, std::string::npos) << "the second wave sound did not play";
     ASSERT_LT(a0, b0);
+    // With the stream's first callbacks: prompt, as a key press wants.
+    EXPECT_LE(double(a0), double(calledA + uint64_t(waveBufferFrames)) / double(win) + 1.5) << marks;
     const size_t aLen = marks.find_first_not_of('A', a0) - a0;
     const size_t bLen = marks.find_first_not_of('B', b0) - b0;
     EXPECT_LE(b0 - (a0 + aLen), 1u) << "a gap between the two sounds: " << marks;
     // A sounds from one call to the next (each starts with the next callback:
     // one that comes between reading the position and the call moves a start
     // by a whole buffer).
-    const double buffer = double(bufferFrames) / double(win);
+    const double buffer = double(waveBufferFrames) / double(win);
     EXPECT_NEAR(double(aLen), double(calledB - calledA) / double(win), buffer + 1.5) << marks;
     EXPECT_LT(aLen, 60u) << "not cut short: " << marks;
     EXPECT_NEAR(double(bLen), 20.0, 2.0) << marks;
     EXPECT_EQ(marks.find('A', b0), std::string::npos) << "the first sound came back: " << marks;
 
-    // The music goes on under both: take the wave's level out and the organ remains.
-    auto musicUnder = [&](size_t window) {
-        const int64_t at = starts[0] + int64_t(window) * win;
-        const double m = mean(pcm, at, at + win);
-        double sum = 0;
-        for (int64_t i = at; i < at + win; ++i) sum += (pcm[size_t(i)] - m) * (pcm[size_t(i)] - m);
-        return std::sqrt(sum / double(win));
-    };
-    const double before = musicUnder(a0 > 5 ? a0 - 3 : 0);
-    EXPECT_GT(before, 300.0) << "no music before the wave sounds";
-    EXPECT_GT(musicUnder(a0 + aLen / 2), before / 3) << "music under the first sound";
-    EXPECT_GT(musicUnder(b0 + bLen / 2), before / 3) << "music under the second sound";
-    EXPECT_GT(musicUnder(b0 + bLen + 5), before / 3) << "music after the wave sounds";
+    // The music goes on on its own stream all the while, the organ steady.
+    ASSERT_GE(int64_t(music.size()), starts[0] + ms(1100));
+    for (int64_t at = starts[0] + ms(50); at + ms(100) <= starts[0] + ms(1100); at += ms(100))
+        EXPECT_GT(rms(music, at, at + ms(100)), 300.0) << "the music at " << (at - starts[0]) * 1000 / rate << " ms";
+    EXPECT_EQ(marksOf(music, starts[0], win).find_first_of("AB"), std::string::npos) << "a wave sound in the music's stream";
 }
 
 // A damaged wave file plays nothing, and neither it nor a missing one
@@ -244,20 +259,32 @@ TEST_F(AudioDisk, ADamagedWavePlaysNothingAndTheNextGoodOneStillPlays) {
     watch(100);
     audio->waves().play("se\\missing.wav", nullptr);
     watch(100);
-    const uint64_t calledGood = audio->probe().framesMixed;
+    EXPECT_FALSE(audio->probe().waveOpen) << "a sound that cannot play opened the wave stream";
     audio->waves().play("se\\good.wav", &whole);
     watch(500);
-    const auto pcm = left();
-    ASSERT_GT(int64_t(pcm.size()), int64_t(calledGood) + ms(400));
-    EXPECT_LT(rms(pcm, 0, int64_t(calledGood)), 50.0) << "the damaged sounds made a sound";
-    const int64_t win = ms(10);
-    std::string marks;
-    for (int64_t at = int64_t(calledGood); at + win <= int64_t(pcm.size()); at += win)
-        marks.push_back(mean(pcm, at, at + win) > 4000 ? 'A' : '.');
+    const std::string marks = marksOf(waveLeft(), 0, ms(10));
     const size_t a0 = marks.find('A');
     ASSERT_NE(a0, std::string::npos) << "the good sound after the damaged ones did not play";
-    EXPECT_LE(a0, 5u) << marks;  // with the next mixer callback or so
+    EXPECT_LE(a0, 5u) << marks;  // with the stream's first callback or so
     EXPECT_NEAR(double(marks.find_first_not_of('A', a0) - a0), 30.0, 2.0) << marks;
+}
+
+// While no wave sound plays, its stream's thread does not wake: closed once
+// quiet a while, and opened again by the next sound.
+TEST_F(AudioDisk, TheWaveStreamClosesOnceQuietAndOpensAgainForTheNextSound) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    const std::string sound = constantWave(100, 6000);
+    const Bytes bytes(sound.begin(), sound.end());
+    audio->waves().play("se\\a.wav", &bytes);
+    ASSERT_TRUE(audio->probe().waveOpen);
+    watch(20000, [&] { return !audio->probe().waveOpen; });
+    EXPECT_FALSE(audio->probe().waveOpen) << "still open 20 s after a short sound";
+    audio->waves().play("se\\a.wav", &bytes);
+    EXPECT_TRUE(audio->probe().waveOpen);
+    watch(300);
+    const std::string marks = marksOf(waveLeft(), 0, ms(10));
+    EXPECT_NEAR(double(std::count(marks.begin(), marks.end(), 'A')), 10.0, 1.0) << "the sound after the reopening: " << marks;
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 namespace {
@@ -324,10 +351,9 @@ TEST(AudioDiskRendered, ATuneFromItsRenderSoundsAsTheSynthesizerPlaysIt) {
     const auto file = renderTuneFile(std::span(reinterpret_cast<const uint8_t*>(smf.data()), smf.size()), sf->path, &why);
     ASSERT_TRUE(file) << why;
     dir.write("rendered/menu.vmt", std::string(file->begin(), file->end()));
-    // The watch restarts the tune before the device's next buffer: on a
-    // busy machine it may miss that now and then, and the pair is made again.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // The device restarts the tune itself on the frame it ends, however late
+    // the watch notices: each run as long as the last.
+    {
         const LoopRun live = playLoops(dir, "", dir.file("live.raw"), 2);
         if (!live.open) GTEST_SKIP() << "SDL's disk audio driver is not available";
         const LoopRun rendered = playLoops(dir, dir.file("rendered"), dir.file("rendered.raw"), 2);
@@ -340,9 +366,10 @@ TEST(AudioDiskRendered, ATuneFromItsRenderSoundsAsTheSynthesizerPlaysIt) {
         // Where the watch sees the end: the same frame of the run.
         EXPECT_EQ(rendered.firstEnd - rendered.starts[0], live.firstEnd - live.starts[0]);
         const int64_t gapLive = live.starts[1] - live.starts[0], gapRendered = rendered.starts[1] - rendered.starts[0];
-        if (gapLive != gapRendered || live.starts[2] - live.starts[1] != gapLive ||
-            rendered.starts[2] - rendered.starts[1] != gapRendered)
-            continue;
+        EXPECT_EQ(gapLive, gapRendered);
+        EXPECT_EQ(live.starts[2] - live.starts[1], gapLive);
+        EXPECT_EQ(rendered.starts[2] - rendered.starts[1], gapRendered);
+        EXPECT_EQ(live.firstEnd, live.starts[1]) << "restarted on the frame it ended";
         // Two runs from the first start, in frames of each stream.
         const int64_t l0 = live.starts[0], r0 = rendered.starts[0], n = 2 * gapLive;
         ASSERT_GE(int64_t(live.stereo.size()) / 2, l0 + n);
@@ -377,9 +404,7 @@ TEST(AudioDiskRendered, ATuneFromItsRenderSoundsAsTheSynthesizerPlaysIt) {
             EXPECT_GT(std::sqrt(ring / double(2 * (gapLive - endAt))), 100.0) << "no release rings after the end";
         }
         EXPECT_LT(diffRms, sigRms / 30) << "live and rendered differ by " << 20 * std::log10(diffRms / sigRms) << " dB";
-        return;
     }
-    FAIL() << "the watch never restarted both runs on the same frame";
 }
 
 // Which tunes play from a render: only the very file it was made from.
