@@ -486,7 +486,7 @@ private:
 struct WaveStream {
     SDL_AudioDeviceID device = 0;
     Uint32 quietEvent = 0;           // pushed once the stream has been quiet long enough
-    bool failed = false;             // game thread: the device could not be opened, said once
+    bool toldFailure = false;        // game thread: a failure to open the device was said (once)
     // Under the device's lock:
     Mix_Chunk* chunk = nullptr;      // the sound playing, in the stream's format
     Uint32 at = 0;                   // bytes of it played
@@ -582,7 +582,6 @@ public:
 private:
     bool openDevice() {
         if (w_->device) return true;
-        if (w_->failed) return false;
         SDL_AudioSpec want{};
         want.freq = kRate;
         want.format = AUDIO_S16SYS;
@@ -603,8 +602,9 @@ private:
             else ::unsetenv("SDL_DISKAUDIOFILE");
         }
         if (!w_->device) {
-            w_->failed = true;
-            std::fprintf(stderr, "valmerio: no audio device for the wave sounds (%s); they are silent\n", SDL_GetError());
+            if (!w_->toldFailure)
+                std::fprintf(stderr, "valmerio: no audio device for the wave sounds (%s); they are silent\n", SDL_GetError());
+            w_->toldFailure = true;
             return false;
         }
         SDL_PauseAudioDevice(w_->device, 0);
