@@ -1,7 +1,7 @@
 // web_names OUT.js: the game's numbers by name for the browser edition's
 // scripts (the page and its tests), written from the game's own lists so
 // that the page never carries a copy of them:
-//     var valmerioNames = {picture: {width, height}, audio: {rate}, vk: {Enter: 13, ...},
+//     var valmerioNames = {picture: {width, height}, vk: {Enter: 13, ...},
 //                          key: {...}, tick: {...}, ..., fields: {keyCode: "key", ...}}
 // `fields` names the group of values of each field of the state dump.
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "backends/synth/offline_synth.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "shell/vocabulary.h"
@@ -36,12 +35,10 @@ int main(int argc, char** argv) {
     }
     std::ostringstream o;
     o << "// The game's numbers by name, written by tools/web_names.cpp from the game's\n"
-         "// own lists (platform/keys.h, platform/picture.h, backends/synth/offline_synth.h,\n"
-         "// game/shell/vocabulary.h).\n"
+         "// own lists (platform/keys.h, platform/picture.h, game/shell/vocabulary.h).\n"
          "'use strict';\n"
          "var valmerioNames = Object.freeze({\n"
-      << "  picture: Object.freeze({width: " << vm::kClientWidth << ", height: " << vm::kClientHeight << "}),\n"
-      << "  audio: Object.freeze({rate: " << vm::kGameAudioRate << "}),\n";
+      << "  picture: Object.freeze({width: " << vm::kClientWidth << ", height: " << vm::kClientHeight << "}),\n";
     group(o, "vk", vm::vk::kNames);
     for (const vm::NamedField& f : vm::kNamedFields) group(o, f.group, f.names);
     o << "  fields: Object.freeze({";

@@ -18,10 +18,9 @@
 // With a manual clock (tests), time is the page's virtual time and a tune
 // ends after its length on that clock, as in a headless run.
 class GameAudio {
-  constructor(tunes, base, manualClock, rate) {
+  constructor(tunes, base, manualClock) {
     this.tunes = tunes;            // hash -> {name, opus, aac, frames, rate}
     this.base = base;
-    this.rate = rate;              // the game's own audio rate: its device's, its tunes' and its sounds'
     this.encoding = 'opus';        // 'aac' once Opus did not decode here
     this.onTrouble = null;         // (kind, tune, why): 'tune' that cannot play, or 'sound' that stays off
     this.onPlaying = null;         // () => void: sound plays (what was told is no longer true)
@@ -43,7 +42,9 @@ class GameAudio {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return;
     try {
-      this.ctx = this.makeContext(Ctx);
+      // Buffers as long as the desktop mixer's (46 ms): fewer wake-ups of the
+      // audio thread than the interactive default, sounds as prompt.
+      this.ctx = new Ctx({ latencyHint: 0.046 });
       this.out = this.ctx.destination;
       this.resume();
       // A context that stays suspended after the gesture (a browser without
@@ -58,25 +59,6 @@ class GameAudio {
       this.ctx = null;
       if (this.onTrouble) this.onTrouble('sound', '', e && e.message ? e.message : String(e));
     }
-  }
-
-  // Buffers as long as the desktop mixer's (46 ms): fewer wake-ups of the
-  // audio thread than the interactive default, sounds as prompt. An engine
-  // that hands each 128-frame block of the graph to the system on its own
-  // (its base latency one block, as WebKitGTK's) pays for every block, and
-  // that is most of what an idle game costs there: such a context runs at
-  // the game's own rate, as the desktop's device does. Every tune and sound
-  // is made at that rate: they sound the same from half the blocks (44.1
-  // kHz) or fewer. It is kept only when it runs at once, in the gesture.
-  makeContext(Ctx) {
-    const ctx = new Ctx({ latencyHint: 0.046 });
-    const perBlock = ctx.baseLatency > 0 && ctx.baseLatency * ctx.sampleRate < 129;
-    if (!perBlock || !this.rate || ctx.sampleRate <= this.rate) return ctx;
-    let own;
-    try { own = new Ctx({ latencyHint: 0.046, sampleRate: this.rate }); } catch (e) { return ctx; }
-    if (own.state !== 'running' || own.sampleRate !== this.rate) { own.close().catch(() => {}); return ctx; }
-    ctx.close().catch(() => {});
-    return own;
   }
 
   // A context the browser suspended (no gesture yet, a phone's call)

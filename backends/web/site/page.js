@@ -303,7 +303,7 @@
     setState('loading');
     status.textContent = '読み込み中… (loading)';
     let virtualNow = 0;
-    const audio = new GameAudio({}, '', manualClock ? () => virtualNow : null, valmerioNames.audio.rate);
+    const audio = new GameAudio({}, '', manualClock ? () => virtualNow : null);
     tellAboutSound(audio);
     const storage = new PlayerStorage('valmerio:' + scope, (why) => {
       say('storage', '設定と進み具合はこのページを開いている間だけ覚えています', 'ブラウザの保存領域が使えません: ' + why, 15000);
