@@ -105,8 +105,11 @@ test(`${name}: the answers survive a reload; keys, a click and a tile click act`
   await clickGame(page, 365, 272);
   await page.waitFor(() => window.valmerio.state().eventNo === 3, null, 60000);
   // Read the greeting on with clicks until the main menu, each click
-  // waiting for the game to move on (a new step, or the menu).
-  for (let i = 0; i < 100; ++i) {
+  // waiting for the game to move on (a new step, or the menu). Every change
+  // of state seen on the way counts, and how many are seen depends on the
+  // pace of the driver's polls: the bound is well above the 80 to 100 of a
+  // usual run.
+  for (let i = 0; i < 400; ++i) {
     const x = await st(page);
     if (x.tickMode === 3 && x.selectScreen === 3) break;
     if (x.tickMode === 4 && x.visiblePanels.includes('msgbx')) {

@@ -160,7 +160,9 @@ test('the answers survive a reload; keys, a click, a tile click and a pad act', 
   await page.waitForFunction(() => window.valmerio.state().eventNo === valmerioNames.scene.Greeting, null, { timeout: 60000 });
   // Read the greeting on with clicks until the main menu.
   // Each click waits for the game to move on (a new step, or the menu).
-  for (let i = 0; i < 100; ++i) {
+  // Every change of state seen counts, as many as the polls' pace finds:
+  // the bound is well above a usual run's 80 to 100.
+  for (let i = 0; i < 400; ++i) {
     const x = await st();
     if (x.tickMode === tick.Selecting && x.selectScreen === screen.MainMenu) break;
     if (x.tickMode === tick.Scene && x.visiblePanels.includes('msgbx')) {
