@@ -134,6 +134,15 @@ struct RenderFile {
     std::string path;
 };
 
+// Audio thread: an event of the audio's own to the game's thread (0: none registered).
+void pushAudioEvent(Uint32 type, Sint32 code = 0) {
+    if (!type) return;
+    SDL_Event ev{};
+    ev.type = type;
+    ev.user.code = code;
+    SDL_PushEvent(&ev);
+}
+
 struct Engine {
     SynthLog log;
     // Guards the synthesizer, the player, the tune and the render's runs
@@ -209,12 +218,7 @@ struct Engine {
     void reachedEnd(int64_t frame) {
         tuneEndFrame.store(frame, std::memory_order_relaxed);
         ended.store(true, std::memory_order_release);
-        if (endEvent) {
-            SDL_Event ev{};
-            ev.type = endEvent;
-            ev.user.code = Sint32(SDL_GetTicks());
-            SDL_PushEvent(&ev);
-        }
+        pushAudioEvent(endEvent, Sint32(SDL_GetTicks()));
     }
 };
 
@@ -510,11 +514,7 @@ void SDLCALL mixWave(void* udata, Uint8* stream, int len) {
         w.quietFrames += uint64_t(len) / 4;
         if (!w.quietTold && w.quietFrames >= uint64_t(kRate) * kWaveQuietSeconds) {
             w.quietTold = true;
-            if (w.quietEvent) {
-                SDL_Event ev{};
-                ev.type = w.quietEvent;
-                SDL_PushEvent(&ev);
-            }
+            pushAudioEvent(w.quietEvent);
         }
     }
     w.framesMixed.fetch_add(uint64_t(len) / 4, std::memory_order_acq_rel);
@@ -593,9 +593,7 @@ private:
         const char* had = SDL_getenv("SDL_DISKAUDIOFILE");
         const std::string musicFile = had ? had : "";
         if (ownFile) SDL_setenv("SDL_DISKAUDIOFILE", ownFile->c_str(), 1);
-        w_->framesMixed = 0;
-        w_->quietFrames = 0;
-        w_->quietTold = false;
+        w_->framesMixed = 0;  // the quiet count is set with the sound, by play()
         w_->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts for the hardware
         if (ownFile) {
             if (had) SDL_setenv("SDL_DISKAUDIOFILE", musicFile.c_str(), 1);
